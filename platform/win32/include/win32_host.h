@@ -1,0 +1,56 @@
+// The narrow seam between the window system and the other stand-ins
+// (Direct3D, DirectSound, DirectInput). Only platform code includes this.
+#pragma once
+
+#include <cstdint>
+
+#include "windows.h"
+
+namespace host {
+
+// ---- Showing frames --------------------------------------------------------
+// Shows a finished frame (32-bit XRGB, top row first) in the window: 1:1 in a
+// window, scaled with its aspect kept (black bars) when fullscreen, which uses
+// desktop fullscreen. Switching the fullscreen flag switches the window.
+// False when the window cannot show it (no such window).
+bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes,
+                  bool fullscreen);
+
+// Whether the window is the active (focused) one and not minimised.
+bool IsWindowForeground(HWND hwnd);
+bool IsWindowMinimized(HWND hwnd);
+
+// Reads pending system events into the message queue and the input sinks.
+// PeekMessageA calls it; DirectInput may call it before reading device state.
+void PumpEvents();
+
+// ---- Input for DirectInput --------------------------------------------------
+// One keyboard or mouse event as the system delivered it, after the window
+// system has seen it. Keys carry the SDL scancode; repeats are not delivered.
+struct InputEvent {
+    enum Kind { KeyDown, KeyUp, MouseMotion, MouseButtonDown, MouseButtonUp, MouseWheel, FocusLost };
+    Kind kind;
+    int scancode;  // keys: SDL scancode
+    int button;    // mouse buttons: 0 left, 1 right, 2 middle, 3.. extra
+    int dx, dy;    // mouse motion (relative) or wheel (dy)
+    DWORD timeMs;  // timeGetTime() when delivered
+};
+typedef void (*InputSink)(const InputEvent& event, void* user);
+void AddInputSink(InputSink sink, void* user);
+void RemoveInputSink(InputSink sink, void* user);
+
+// ---- Clock ------------------------------------------------------------------
+// True while the test interface drives the virtual clock.
+bool IsClockVirtual();
+// Called after the virtual clock moved forward by `ms` milliseconds
+// (the sound mixer renders that much audio then).
+typedef void (*ClockListener)(DWORD nowMs, DWORD advancedMs, void* user);
+void AddClockListener(ClockListener listener, void* user);
+void RemoveClockListener(ClockListener listener, void* user);
+
+// ---- Text ---------------------------------------------------------------------
+// Converts code page 932 text to UTF-8 (invalid bytes become U+FFFD).
+// The result is cut to fit outSize bytes and always zero-terminated.
+void Cp932ToUtf8(const char* cp932, char* out, size_t outSize);
+
+}  // namespace host
