@@ -1,0 +1,151 @@
+// A device that draws nothing but records states and draw calls, and a texture
+// that only has a size: enough to see what a sprite object sends to the device.
+#pragma once
+
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <d3d9.h>
+
+class FakeTexture final : public IDirect3DTexture9 {
+public:
+    FakeTexture(UINT width, UINT height) : m_Width(width), m_Height(height) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override { return --m_Refs; }  // lives on the test's stack
+    DWORD GetLevelCount() override { return 1; }
+    HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC* desc) override {
+        std::memset(desc, 0, sizeof(*desc));
+        desc->Width = m_Width;
+        desc->Height = m_Height;
+        desc->Format = D3DFMT_A8R8G8B8;
+        return D3D_OK;
+    }
+    HRESULT LockRect(UINT, D3DLOCKED_RECT*, const RECT*, DWORD) override { return D3DERR_INVALIDCALL; }
+    HRESULT UnlockRect(UINT) override { return D3DERR_INVALIDCALL; }
+    ULONG Refs() const { return m_Refs; }
+
+private:
+    UINT m_Width, m_Height;
+    ULONG m_Refs = 1;
+};
+
+struct RecordedVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse;
+    float u, v;
+};
+
+struct RecordedDraw {
+    D3DPRIMITIVETYPE type;
+    UINT primitives;
+    DWORD fvf;
+    IDirect3DBaseTexture9* texture;
+    std::vector<RecordedVertex> vertices;
+    std::map<DWORD, DWORD> renderStates;  // at the time of the draw
+};
+
+class RecordingDevice final : public IDirect3DDevice9 {
+public:
+    RecordingDevice() {
+        // A few of the device's documented defaults.
+        m_Render[D3DRS_ALPHABLENDENABLE] = FALSE;
+        m_Render[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+        m_Render[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+        m_Render[D3DRS_CULLMODE] = D3DCULL_CCW;
+        m_Sampler[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        m_Sampler[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+    }
+
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override { return --m_Refs; }
+    ULONG Refs() const { return m_Refs; }
+
+    HRESULT TestCooperativeLevel() override { return D3D_OK; }
+    HRESULT Reset(D3DPRESENT_PARAMETERS*) override { return D3D_OK; }
+    HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return D3D_OK; }
+    HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*) override {
+        return D3DERR_NOTAVAILABLE;
+    }
+    HRESULT BeginScene() override { return D3D_OK; }
+    HRESULT EndScene() override { return D3D_OK; }
+    HRESULT Clear(DWORD, const D3DRECT*, DWORD, D3DCOLOR, float, DWORD) override { return D3D_OK; }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE, const D3DMATRIX*) override { return D3D_OK; }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE, D3DMATRIX*) override { return D3D_OK; }
+    HRESULT SetViewport(const D3DVIEWPORT9*) override { return D3D_OK; }
+    HRESULT GetViewport(D3DVIEWPORT9*) override { return D3D_OK; }
+    HRESULT SetMaterial(const D3DMATERIAL9*) override { return D3D_OK; }
+    HRESULT GetMaterial(D3DMATERIAL9*) override { return D3D_OK; }
+    HRESULT SetLight(DWORD, const D3DLIGHT9*) override { return D3D_OK; }
+    HRESULT GetLight(DWORD, D3DLIGHT9*) override { return D3D_OK; }
+    HRESULT LightEnable(DWORD, BOOL) override { return D3D_OK; }
+    HRESULT GetLightEnable(DWORD, BOOL*) override { return D3D_OK; }
+
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+        m_Render[state] = value;
+        return D3D_OK;
+    }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override {
+        *value = m_Render[state];
+        return D3D_OK;
+    }
+    HRESULT GetTexture(DWORD, IDirect3DBaseTexture9** texture) override {
+        *texture = m_pTexture;
+        if (m_pTexture) m_pTexture->AddRef();
+        return D3D_OK;
+    }
+    HRESULT SetTexture(DWORD, IDirect3DBaseTexture9* texture) override {
+        m_pTexture = texture;
+        return D3D_OK;
+    }
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override {
+        *value = m_Stage[{stage, type}];
+        return D3D_OK;
+    }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+        m_Stage[{stage, type}] = value;
+        return D3D_OK;
+    }
+    HRESULT GetSamplerState(DWORD, D3DSAMPLERSTATETYPE type, DWORD* value) override {
+        *value = m_Sampler[type];
+        return D3D_OK;
+    }
+    HRESULT SetSamplerState(DWORD, D3DSAMPLERSTATETYPE type, DWORD value) override {
+        m_Sampler[type] = value;
+        return D3D_OK;
+    }
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override {
+        RecordedDraw draw{type, count, m_FVF, m_pTexture, {}, m_Render};
+        UINT vertices = type == D3DPT_TRIANGLELIST ? 3 * count : count + 2;
+        for (UINT i = 0; i < vertices; ++i) {
+            RecordedVertex v;
+            std::memcpy(&v, static_cast<const char*>(data) + i * stride, sizeof(v));
+            draw.vertices.push_back(v);
+        }
+        m_Stride = stride;
+        m_Draws.push_back(std::move(draw));
+        return D3D_OK;
+    }
+    HRESULT SetFVF(DWORD fvf) override {
+        m_FVF = fvf;
+        return D3D_OK;
+    }
+    HRESULT GetFVF(DWORD* fvf) override {
+        *fvf = m_FVF;
+        return D3D_OK;
+    }
+
+    std::map<DWORD, DWORD> m_Render;
+    std::map<std::pair<DWORD, DWORD>, DWORD> m_Stage;
+    std::map<DWORD, DWORD> m_Sampler;
+    IDirect3DBaseTexture9* m_pTexture = nullptr;
+    DWORD m_FVF = 0;
+    UINT m_Stride = 0;
+    std::vector<RecordedDraw> m_Draws;
+
+private:
+    ULONG m_Refs = 1;
+};
