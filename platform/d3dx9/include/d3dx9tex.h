@@ -1,0 +1,67 @@
+// D3DX texture loading: pictures from files (PNG, JPEG, BMP and the other
+// formats the picture decoder reads) into 32-bit ARGB textures.
+#pragma once
+
+#include <d3d9.h>
+
+// A colour-table entry; palettes are not used by the loader (always null).
+struct PALETTEENTRY;
+
+#define D3DX_DEFAULT ((UINT)-1)
+#define D3DX_DEFAULT_NONPOW2 ((UINT)-2)
+#define D3DX_FROM_FILE ((UINT)-3)
+
+// Filters: the low bits choose the filter, the high bits are flags.
+#define D3DX_FILTER_NONE (1 << 0)
+#define D3DX_FILTER_POINT (2 << 0)
+#define D3DX_FILTER_LINEAR (3 << 0)
+#define D3DX_FILTER_TRIANGLE (4 << 0)
+#define D3DX_FILTER_BOX (5 << 0)
+#define D3DX_FILTER_DITHER (1 << 19)
+
+// The file's data cannot be read as a picture (also: the file cannot be opened).
+#define D3DXERR_INVALIDDATA ((HRESULT)0x88760B59L)
+
+enum D3DXIMAGE_FILEFORMAT {
+    D3DXIFF_BMP = 0,
+    D3DXIFF_JPG = 1,
+    D3DXIFF_TGA = 2,
+    D3DXIFF_PNG = 3,
+    D3DXIFF_DDS = 4,
+    D3DXIFF_PPM = 5,
+    D3DXIFF_DIB = 6,
+    D3DXIFF_HDR = 7,
+    D3DXIFF_PFM = 8,
+    D3DXIFF_FORCE_DWORD = 0x7fffffff
+};
+
+// What the file held: its picture size and format, before any rounding.
+struct D3DXIMAGE_INFO {
+    UINT Width;
+    UINT Height;
+    UINT Depth;
+    UINT MipLevels;
+    D3DFORMAT Format;
+    D3DRESOURCETYPE ResourceType;
+    D3DXIMAGE_FILEFORMAT ImageFileFormat;
+};
+
+// Loads a picture file into a new A8R8G8B8 texture.
+// width/height 0 or D3DX_DEFAULT: the picture size rounded up to powers of two.
+// mipLevels 0 or D3DX_DEFAULT: a full chain down to 1×1 (lower levels box-filtered).
+// filter D3DX_FILTER_NONE keeps the picture unscaled at the top left (the rest
+// transparent black); any other filter stretches it over the whole top level.
+// colorKey: texels of exactly this ARGB value become 0 (transparent black); 0 = off.
+// srcInfo (may be null) receives the file's own size and format; palette must be null.
+// Fails with D3DXERR_INVALIDDATA for a file that cannot be opened or decoded,
+// D3DERR_INVALIDCALL for bad arguments, or the device's CreateTexture result.
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width,
+                                     UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format,
+                                     D3DPOOL pool, DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                     D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                     IDirect3DTexture9** texture);
+
+// The same with the defaults: rounded size, full mip chain, managed pool,
+// the picture stretched over the texture, no colour key.
+HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
+                                   IDirect3DTexture9** texture);

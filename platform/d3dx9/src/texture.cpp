@@ -1,0 +1,254 @@
+// D3DX texture loading over SDL2_image: the picture is decoded, converted to
+// 32-bit ARGB, colour-keyed, placed into a power-of-two A8R8G8B8 texture and
+// given a box-filtered mip chain.
+#include "d3dx9tex.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <failpoint.h>
+#include <win32_host.h>
+
+namespace {
+
+// A decoded picture as ARGB texels, row after row, no padding.
+struct Picture {
+    UINT width = 0;
+    UINT height = 0;
+    bool hasAlpha = false;
+    D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
+    std::vector<DWORD> texels;
+};
+
+// The smallest power of two not below n (n >= 1).
+UINT RoundUpPow2(UINT n) {
+    UINT p = 1;
+    while (p < n && p < 0x80000000u) p <<= 1;
+    return p;
+}
+
+// Number of levels from w×h down to 1×1.
+UINT FullChainLength(UINT w, UINT h) {
+    UINT levels = 1;
+    while (w > 1 || h > 1) {
+        w = std::max(1u, w / 2);
+        h = std::max(1u, h / 2);
+        ++levels;
+    }
+    return levels;
+}
+
+D3DXIMAGE_FILEFORMAT DetectFileFormat(SDL_RWops* rw, const std::string& name) {
+    if (IMG_isPNG(rw)) return D3DXIFF_PNG;
+    if (IMG_isJPG(rw)) return D3DXIFF_JPG;
+    if (IMG_isBMP(rw)) return D3DXIFF_BMP;
+    if (IMG_isPNM(rw)) return D3DXIFF_PPM;
+    std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : name;
+    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".dds") return D3DXIFF_DDS;
+    if (ext == ".tga") return D3DXIFF_TGA;
+    return D3DXIFF_BMP;
+}
+
+// Decodes the file; D3D_OK or D3DXERR_INVALIDDATA (cannot be opened or read).
+HRESULT LoadPicture(const char* srcFile, Picture* picture) {
+    // File names come in code page 932; the file system speaks UTF-8.
+    char path[1024];
+    host::Cp932ToUtf8(srcFile, path, sizeof(path));
+
+    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
+    if (!rw) return D3DXERR_INVALIDDATA;
+    picture->fileFormat = DetectFileFormat(rw, path);
+    SDL_Surface* decoded = IMG_Load_RW(rw, 1);
+    if (!decoded) return D3DXERR_INVALIDDATA;
+    if (decoded->w <= 0 || decoded->h <= 0) {
+        SDL_FreeSurface(decoded);
+        return D3DXERR_INVALIDDATA;
+    }
+    picture->hasAlpha = decoded->format->Amask != 0 || SDL_HasColorKey(decoded) == SDL_TRUE;
+
+    // Palette colour keys become alpha 0 in the conversion, as transparency of the file.
+    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_FreeSurface(decoded);
+    if (!argb) return D3DXERR_INVALIDDATA;
+
+    picture->width = static_cast<UINT>(argb->w);
+    picture->height = static_cast<UINT>(argb->h);
+    picture->texels.resize(static_cast<size_t>(argb->w) * argb->h);
+    SDL_LockSurface(argb);
+    for (int y = 0; y < argb->h; ++y) {
+        const auto* row = static_cast<const Uint8*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch;
+        std::memcpy(&picture->texels[static_cast<size_t>(y) * argb->w], row, sizeof(DWORD) * argb->w);
+    }
+    SDL_UnlockSurface(argb);
+    SDL_FreeSurface(argb);
+    return D3D_OK;
+}
+
+// Texels of exactly the key's ARGB value become transparent black.
+void ApplyColorKey(Picture* picture, D3DCOLOR colorKey) {
+    if (colorKey == 0) return;
+    for (DWORD& texel : picture->texels)
+        if (texel == colorKey) texel = 0;
+}
+
+DWORD PictureAt(const Picture& p, UINT x, UINT y) { return p.texels[static_cast<size_t>(y) * p.width + x]; }
+
+// Weighted mix of four texels, channel by channel (weights sum to 256).
+DWORD Mix4(DWORD t00, DWORD t10, DWORD t01, DWORD t11, UINT fx, UINT fy) {
+    DWORD result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        UINT c00 = (t00 >> shift) & 0xFF, c10 = (t10 >> shift) & 0xFF;
+        UINT c01 = (t01 >> shift) & 0xFF, c11 = (t11 >> shift) & 0xFF;
+        UINT top = c00 * (256 - fx) + c10 * fx;
+        UINT bottom = c01 * (256 - fx) + c11 * fx;
+        UINT c = (top * (256 - fy) + bottom * fy + 32768) >> 16;
+        result |= static_cast<DWORD>(c) << shift;
+    }
+    return result;
+}
+
+// Level 0 with the picture unscaled at the top left; the rest stays 0.
+void FillUnscaled(const Picture& p, BYTE* bits, INT pitch, UINT width, UINT height) {
+    UINT w = std::min(width, p.width), h = std::min(height, p.height);
+    for (UINT y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(bits + static_cast<size_t>(y) * pitch);
+        std::fill(row, row + width, 0u);
+        if (y < h) std::memcpy(row, &p.texels[static_cast<size_t>(y) * p.width], sizeof(DWORD) * w);
+    }
+}
+
+// Level 0 with the picture stretched over it: point sampling for the point
+// filter, bilinear at texel centres otherwise.
+void FillStretched(const Picture& p, BYTE* bits, INT pitch, UINT width, UINT height, bool point) {
+    for (UINT y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<DWORD*>(bits + static_cast<size_t>(y) * pitch);
+        // Source position of the texel centre, in 1/256 texel.
+        long long sy = ((2LL * y + 1) * p.height * 128) / height - 128;
+        sy = std::clamp(sy, 0LL, (static_cast<long long>(p.height) - 1) * 256);
+        UINT y0 = static_cast<UINT>(sy >> 8), y1 = std::min(y0 + 1, p.height - 1);
+        UINT fy = static_cast<UINT>(sy & 0xFF);
+        for (UINT x = 0; x < width; ++x) {
+            long long sx = ((2LL * x + 1) * p.width * 128) / width - 128;
+            sx = std::clamp(sx, 0LL, (static_cast<long long>(p.width) - 1) * 256);
+            UINT x0 = static_cast<UINT>(sx >> 8), x1 = std::min(x0 + 1, p.width - 1);
+            UINT fx = static_cast<UINT>(sx & 0xFF);
+            if (point) {
+                UINT px = std::min(static_cast<UINT>((2ULL * x + 1) * p.width / (2ULL * width)), p.width - 1);
+                UINT py = std::min(static_cast<UINT>((2ULL * y + 1) * p.height / (2ULL * height)), p.height - 1);
+                row[x] = PictureAt(p, px, py);
+            } else {
+                row[x] = Mix4(PictureAt(p, x0, y0), PictureAt(p, x1, y0), PictureAt(p, x0, y1),
+                              PictureAt(p, x1, y1), fx, fy);
+            }
+        }
+    }
+}
+
+// One mip level from the one above: each texel the average of its 2×2 block
+// (1×2 or 2×1 where the level above is one texel thin).
+void Downsample(const BYTE* src, INT srcPitch, UINT srcW, UINT srcH, BYTE* dst, INT dstPitch, UINT dstW,
+                UINT dstH) {
+    for (UINT y = 0; y < dstH; ++y) {
+        UINT sy0 = std::min(2 * y, srcH - 1), sy1 = std::min(2 * y + 1, srcH - 1);
+        const auto* r0 = reinterpret_cast<const DWORD*>(src + static_cast<size_t>(sy0) * srcPitch);
+        const auto* r1 = reinterpret_cast<const DWORD*>(src + static_cast<size_t>(sy1) * srcPitch);
+        auto* out = reinterpret_cast<DWORD*>(dst + static_cast<size_t>(y) * dstPitch);
+        for (UINT x = 0; x < dstW; ++x) {
+            UINT sx0 = std::min(2 * x, srcW - 1), sx1 = std::min(2 * x + 1, srcW - 1);
+            out[x] = Mix4(r0[sx0], r0[sx1], r1[sx0], r1[sx1], 128, 128);
+        }
+    }
+}
+
+// Writes level 0 from the picture and every lower level from the one above.
+HRESULT FillTexture(IDirect3DTexture9* texture, const Picture& picture, DWORD filter) {
+    DWORD levels = texture->GetLevelCount();
+    D3DSURFACE_DESC above{};
+    D3DLOCKED_RECT aboveRect{};
+    for (DWORD level = 0; level < levels; ++level) {
+        D3DSURFACE_DESC desc{};
+        D3DLOCKED_RECT rect{};
+        if (FAILED(texture->GetLevelDesc(level, &desc)) || FAILED(texture->LockRect(level, &rect, nullptr, 0)))
+            return D3DERR_INVALIDCALL;
+        auto* bits = static_cast<BYTE*>(rect.pBits);
+        if (level == 0) {
+            DWORD kind = filter & 0xFFFF;
+            if (kind == D3DX_FILTER_NONE)
+                FillUnscaled(picture, bits, rect.Pitch, desc.Width, desc.Height);
+            else
+                FillStretched(picture, bits, rect.Pitch, desc.Width, desc.Height, kind == D3DX_FILTER_POINT);
+        } else {
+            Downsample(static_cast<const BYTE*>(aboveRect.pBits), aboveRect.Pitch, above.Width, above.Height,
+                       bits, rect.Pitch, desc.Width, desc.Height);
+            texture->UnlockRect(level - 1);
+        }
+        above = desc;
+        aboveRect = rect;
+    }
+    texture->UnlockRect(levels - 1);
+    return D3D_OK;
+}
+
+// Width or height of level 0 for a requested value.
+UINT TextureExtent(UINT requested, UINT pictureExtent) {
+    if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE) return pictureExtent;
+    if (requested == 0 || requested == D3DX_DEFAULT) return RoundUpPow2(pictureExtent);
+    return requested;
+}
+
+}  // namespace
+
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
+                                     UINT mipLevels, DWORD usage, D3DFORMAT /*format*/, D3DPOOL pool,
+                                     DWORD filter, DWORD /*mipFilter*/, D3DCOLOR colorKey,
+                                     D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* /*palette*/,
+                                     IDirect3DTexture9** texture) {
+    if (!device || !srcFile || !texture) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = FailPointCheck("D3DXCreateTextureFromFileExA"); hr != S_OK) return hr;
+
+    Picture picture;
+    HRESULT hr = LoadPicture(srcFile, &picture);
+    if (FAILED(hr)) return hr;
+    ApplyColorKey(&picture, colorKey);
+
+    UINT texWidth = TextureExtent(width, picture.width);
+    UINT texHeight = TextureExtent(height, picture.height);
+    UINT fullChain = FullChainLength(texWidth, texHeight);
+    UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels == D3DX_FROM_FILE)
+                      ? fullChain
+                      : std::min(mipLevels, fullChain);
+
+    // Every texture is A8R8G8B8, whatever format was asked for.
+    IDirect3DTexture9* created = nullptr;
+    hr = device->CreateTexture(texWidth, texHeight, levels, usage, D3DFMT_A8R8G8B8, pool, &created, nullptr);
+    if (FAILED(hr)) return hr;
+    hr = FillTexture(created, picture, filter);
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+
+    if (srcInfo) {
+        srcInfo->Width = picture.width;
+        srcInfo->Height = picture.height;
+        srcInfo->Depth = 1;
+        srcInfo->MipLevels = 1;
+        srcInfo->Format = picture.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+        srcInfo->ResourceType = D3DRTYPE_TEXTURE;
+        srcInfo->ImageFileFormat = picture.fileFormat;
+    }
+    *texture = created;
+    return D3D_OK;
+}
+
+HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture) {
+    return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                        D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER,
+                                        D3DX_FILTER_BOX, 0, nullptr, nullptr, texture);
+}
