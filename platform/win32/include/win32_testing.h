@@ -1,0 +1,33 @@
+// Hooks of the window-system stand-in for the test interface (platform/testing).
+// The game never calls them.
+#pragma once
+
+#include "windows.h"
+
+namespace host::testing_hooks {
+
+// ---- Clock ----
+// timeGetTime reads a virtual clock starting at startMs; Sleep advances it.
+void UseVirtualClock(DWORD startMs);
+void UseRealClock();
+// Moves the virtual clock forward and calls the clock listeners.
+void AdvanceVirtualClock(DWORD ms);
+
+// ---- Message boxes ----
+// While set, MessageBoxA calls the hook instead of showing a box and
+// returns its answer. Text and caption are the caller's code page 932 bytes.
+typedef int (*MessageBoxHook)(HWND owner, const char* text, const char* caption, UINT type, void* user);
+void SetMessageBoxHook(MessageBoxHook hook, void* user);
+
+// ---- Windows as the system sees them ----
+// Starts SDL's event service (for injecting events); false if it cannot.
+bool StartEvents();
+// The SDL window id of a window, 0 for none.
+unsigned SdlWindowId(HWND hwnd);
+// The first live window, or null.
+HWND FirstWindow();
+// Whether the window is shown as desktop fullscreen.
+bool IsShownFullscreen(HWND hwnd);
+bool IsVisible(HWND hwnd);
+
+}  // namespace host::testing_hooks

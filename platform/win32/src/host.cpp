@@ -1,0 +1,242 @@
+// The seam towards the other stand-ins: SDL start-up, the translation of SDL's
+// events into window messages and DirectInput events, and window state queries.
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "internal.h"
+#include "win32_host.h"
+#include "mmsystem.h"
+#include "win32_testing.h"
+
+namespace win32 {
+
+bool EnsureVideo() {
+    static int state = 0;  // 0 not tried, 1 running, -1 failed
+    if (state != 0) return state > 0;
+    // WM_CLOSE comes from the window's own close request; SDL must not add a
+    // quit event of its own when the last window asks to close.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        // No display: run on the dummy driver, where nothing is shown.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            state = -1;
+            return false;
+        }
+    }
+    state = 1;
+    return true;
+}
+
+static bool IsHeadlessDriver(const char* name) {
+    return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
+}
+
+bool IsHeadless() {
+    if (SDL_WasInit(SDL_INIT_VIDEO)) return IsHeadlessDriver(SDL_GetCurrentVideoDriver());
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    if (driver && *driver) return IsHeadlessDriver(driver);
+    return !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY");
+}
+
+}  // namespace win32
+
+namespace {
+
+using namespace win32;
+
+std::vector<std::pair<host::InputSink, void*>>& Sinks() {
+    static std::vector<std::pair<host::InputSink, void*>> sinks;
+    return sinks;
+}
+
+void Deliver(host::InputEvent::Kind kind, int scancode, int button, int dx, int dy) {
+    host::InputEvent event{kind, scancode, button, dx, dy, timeGetTime()};
+    auto sinks = Sinks();  // a sink may remove itself
+    for (auto& [sink, user] : sinks) sink(event, user);
+}
+
+// Keyboard and mouse messages go to the window named by the event, else to
+// the active window, else to the first window.
+Window* TargetWindow(unsigned sdlId) {
+    if (Window* window = WindowFromSdlId(sdlId)) return window;
+    Window* first = nullptr;
+    for (Window* window : LiveWindows()) {
+        if (window->active) return window;
+        if (!first) first = window;
+    }
+    return first;
+}
+
+// lParam of a key message: repeat count 1, scan code, context code (Alt),
+// previous key state (bit 30: down before, so set for repeats and releases)
+// and transition state (bit 31: set for releases).
+LPARAM KeyLParam(const SDL_KeyboardEvent& key, bool up, bool alt) {
+    DWORD value = 1u | ((static_cast<DWORD>(key.keysym.scancode) & 0xFFu) << 16);
+    if (alt) value |= 1u << 29;
+    if (up || key.repeat) value |= 1u << 30;
+    if (up) value |= 1u << 31;
+    return static_cast<LPARAM>(value);
+}
+
+void OnKey(const SDL_KeyboardEvent& key, bool up) {
+    const int scancode = key.keysym.scancode;
+    if (!key.repeat) Deliver(up ? host::InputEvent::KeyUp : host::InputEvent::KeyDown, scancode, 0, 0, 0);
+    Window* window = TargetWindow(key.windowID);
+    int vk = VirtualKeyFromScancode(scancode);
+    if (!window || vk == 0) return;
+    // With Alt held (or for Alt and F10 themselves) keys are system keys.
+    bool altKey = scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT;
+    bool alt = (key.keysym.mod & KMOD_ALT) != 0 || altKey;
+    bool system = alt || scancode == SDL_SCANCODE_F10;
+    UINT message = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
+    PostToQueue(window->handle, message, static_cast<WPARAM>(vk), KeyLParam(key, up, alt));
+}
+
+void OnMouseMotion(const SDL_MouseMotionEvent& motion) {
+    Deliver(host::InputEvent::MouseMotion, 0, 0, motion.xrel, motion.yrel);
+    Window* window = TargetWindow(motion.windowID);
+    if (!window) return;
+    SetCursorPoint(window->x + FrameForStyle(window->style).left + motion.x,
+                   window->y + FrameForStyle(window->style).top + motion.y);
+    PostToQueue(window->handle, WM_MOUSEMOVE, 0, MAKELPARAM(motion.x, motion.y));
+}
+
+// SDL numbers buttons 1 left, 2 middle, 3 right, 4.. extra.
+int ButtonIndex(Uint8 sdlButton) {
+    switch (sdlButton) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return sdlButton - 1;
+    }
+}
+
+void OnWindowEvent(const SDL_WindowEvent& event) {
+    Window* window = WindowFromSdlId(event.windowID);
+    if (!window) return;
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            PostToQueue(window->handle, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetActive(window, true);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            SetActive(window, false);
+            Deliver(host::InputEvent::FocusLost, 0, 0, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            SetMinimized(window, true);
+            Deliver(host::InputEvent::FocusLost, 0, 0, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            SetMinimized(window, false);
+            break;
+        case SDL_WINDOWEVENT_MOVED:
+            OnSystemMoved(window, event.data1, event.data2);
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            OnSystemResized(window, event.data1, event.data2);
+            break;
+        default:
+            break;
+    }
+}
+
+void Translate(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            // SIGINT, SIGTERM or the session ending: every window is asked to close.
+            for (Window* window : LiveWindows()) PostToQueue(window->handle, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT:
+            OnWindowEvent(event.window);
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            OnKey(event.key, event.type == SDL_KEYUP);
+            break;
+        case SDL_MOUSEMOTION:
+            OnMouseMotion(event.motion);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            Deliver(event.type == SDL_MOUSEBUTTONDOWN ? host::InputEvent::MouseButtonDown
+                                                      : host::InputEvent::MouseButtonUp,
+                    0, ButtonIndex(event.button.button), 0, 0);
+            break;
+        case SDL_MOUSEWHEEL:
+            Deliver(host::InputEvent::MouseWheel, 0, 0, 0, event.wheel.y);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+namespace host {
+
+void PumpEvents() {
+    static bool pumping = false;
+    if (pumping || !EnsureVideo()) return;
+    pumping = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) Translate(event);
+    pumping = false;
+}
+
+void AddInputSink(InputSink sink, void* user) { Sinks().emplace_back(sink, user); }
+
+void RemoveInputSink(InputSink sink, void* user) {
+    auto& sinks = Sinks();
+    for (auto it = sinks.begin(); it != sinks.end(); ++it) {
+        if (it->first == sink && it->second == user) {
+            sinks.erase(it);
+            return;
+        }
+    }
+}
+
+bool IsWindowForeground(HWND hwnd) {
+    Window* window = LookupWindow(hwnd);
+    return window && window->visible && window->active && !window->minimized;
+}
+
+bool IsWindowMinimized(HWND hwnd) {
+    Window* window = LookupWindow(hwnd);
+    return window && window->minimized;
+}
+
+}  // namespace host
+
+namespace host::testing_hooks {
+
+bool StartEvents() { return EnsureVideo(); }
+
+unsigned SdlWindowId(HWND hwnd) {
+    Window* window = LookupWindow(hwnd);
+    return window && window->sdl ? SDL_GetWindowID(window->sdl) : 0;
+}
+
+HWND FirstWindow() {
+    auto windows = LiveWindows();
+    return windows.empty() ? nullptr : windows.front()->handle;
+}
+
+bool IsShownFullscreen(HWND hwnd) {
+    Window* window = LookupWindow(hwnd);
+    return window && window->fullscreen;
+}
+
+bool IsVisible(HWND hwnd) {
+    Window* window = LookupWindow(hwnd);
+    return window && window->visible;
+}
+
+}  // namespace host::testing_hooks

@@ -1,0 +1,47 @@
+// Code page 932 (Shift-JIS) to UTF-8, through glibc's iconv.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "win32_host.h"
+
+namespace {
+
+iconv_t Converter() {
+    static iconv_t converter = iconv_open("UTF-8", "CP932");
+    return converter;
+}
+
+}  // namespace
+
+namespace host {
+
+void Cp932ToUtf8(const char* cp932, char* out, size_t outSize) {
+    if (!out || outSize == 0) return;
+    out[0] = 0;
+    if (!cp932) return;
+    iconv_t converter = Converter();
+    if (converter == reinterpret_cast<iconv_t>(-1)) return;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+
+    char* in = const_cast<char*>(cp932);
+    size_t inLeft = std::strlen(cp932);
+    char* dst = out;
+    size_t dstLeft = outSize - 1;  // room for the terminating 0
+    while (inLeft > 0) {
+        if (iconv(converter, &in, &inLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) break;  // cut: only whole characters were written
+        // An invalid or incomplete sequence: one byte becomes U+FFFD.
+        static const char replacement[] = "\xEF\xBF\xBD";
+        if (dstLeft < 3) break;
+        std::memcpy(dst, replacement, 3);
+        dst += 3;
+        dstLeft -= 3;
+        ++in;
+        --inLeft;
+    }
+    *dst = 0;
+}
+
+}  // namespace host
