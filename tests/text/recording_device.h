@@ -2,6 +2,7 @@
 // that only has a size: enough to see what a sprite object sends to the device.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -30,6 +31,51 @@ public:
 private:
     UINT m_Width, m_Height;
     ULONG m_Refs = 1;
+};
+
+// A texture with texels in memory (one level), for objects that fill textures.
+class MemoryTexture final : public IDirect3DTexture9 {
+public:
+    MemoryTexture(UINT width, UINT height) : m_Width(width), m_Height(height), m_Texels(size_t(width) * height, 0xDEADBEEF) {}
+    HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+    ULONG AddRef() override { return ++m_Refs; }
+    ULONG Release() override {
+        ULONG refs = --m_Refs;
+        if (refs == 0) delete this;
+        return refs;
+    }
+    DWORD GetLevelCount() override { return 1; }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
+        if (level != 0) return D3DERR_INVALIDCALL;
+        std::memset(desc, 0, sizeof(*desc));
+        desc->Width = m_Width;
+        desc->Height = m_Height;
+        desc->Format = D3DFMT_A8R8G8B8;
+        desc->Pool = D3DPOOL_MANAGED;
+        return D3D_OK;
+    }
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
+        if (level != 0 || m_bLocked) return D3DERR_INVALIDCALL;
+        RECT r = rect ? *rect : RECT{0, 0, LONG(m_Width), LONG(m_Height)};
+        if (r.left < 0 || r.top < 0 || r.right > LONG(m_Width) || r.bottom > LONG(m_Height)) return D3DERR_INVALIDCALL;
+        locked->Pitch = INT(m_Width * 4);
+        locked->pBits = &m_Texels[size_t(r.top) * m_Width + r.left];
+        m_bLocked = true;
+        return D3D_OK;
+    }
+    HRESULT UnlockRect(UINT) override {
+        if (!m_bLocked) return D3DERR_INVALIDCALL;
+        m_bLocked = false;
+        return D3D_OK;
+    }
+    uint32_t Texel(int x, int y) const { return m_Texels[size_t(y) * m_Width + x]; }
+    ULONG Refs() const { return m_Refs; }
+
+private:
+    UINT m_Width, m_Height;
+    std::vector<uint32_t> m_Texels;
+    ULONG m_Refs = 1;
+    bool m_bLocked = false;
 };
 
 struct RecordedVertex {
@@ -67,8 +113,12 @@ public:
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
     HRESULT Reset(D3DPRESENT_PARAMETERS*) override { return D3D_OK; }
     HRESULT Present(const RECT*, const RECT*, HWND, const RGNDATA*) override { return D3D_OK; }
-    HRESULT CreateTexture(UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DTexture9**, HANDLE*) override {
-        return D3DERR_NOTAVAILABLE;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD, D3DFORMAT format, D3DPOOL,
+                          IDirect3DTexture9** texture, HANDLE*) override {
+        if (levels != 1 || format != D3DFMT_A8R8G8B8 || !texture) return D3DERR_NOTAVAILABLE;
+        *texture = new MemoryTexture(width, height);
+        ++m_nTexturesCreated;
+        return D3D_OK;
     }
     HRESULT BeginScene() override { return D3D_OK; }
     HRESULT EndScene() override { return D3D_OK; }
@@ -145,6 +195,7 @@ public:
     DWORD m_FVF = 0;
     UINT m_Stride = 0;
     std::vector<RecordedDraw> m_Draws;
+    int m_nTexturesCreated = 0;
 
 private:
     ULONG m_Refs = 1;

@@ -49,6 +49,9 @@ struct Match {
     std::string family;
     int weight = FC_WEIGHT_REGULAR;
     int slant = FC_SLANT_ROMAN;
+    FcBool embolden = FcFalse;  // the configuration asks for a made-up bold
+    bool sheared = false;       // the configuration asks for a made-up slant
+    FcMatrix shear = {1, 0, 0, 1};
 };
 
 // Asks fontconfig for the best typeface of a pattern; `accept` judges it.
@@ -71,6 +74,12 @@ bool MatchPattern(FcPattern* pattern, const FaceRequest& request, Accept accept,
             out->family = reinterpret_cast<const char*>(family);
         FcPatternGetInteger(found, FC_WEIGHT, 0, &out->weight);
         FcPatternGetInteger(found, FC_SLANT, 0, &out->slant);
+        FcPatternGetBool(found, FC_EMBOLDEN, 0, &out->embolden);
+        FcMatrix* shear = nullptr;
+        if (FcPatternGetMatrix(found, FC_MATRIX, 0, &shear) == FcResultMatch && shear) {
+            out->sheared = true;
+            out->shear = *shear;
+        }
         ok = true;
     }
     if (found) FcPatternDestroy(found);
@@ -160,11 +169,15 @@ std::unique_ptr<FontFace> FontFace::Open(const FaceRequest& request, HRESULT* er
                                         : int(std::lround(descentUnits * emPixels / units));
     result->m_Family = match.family;
 
-    // Bold and italic that the typeface lacks are made up, as GDI does.
-    if (request.weight >= 600 && match.weight < FC_WEIGHT_DEMIBOLD)
+    // Bold and italic that the typeface lacks are made up, as GDI does (the
+    // configuration may already have said so for the match).
+    if (request.weight >= 600 && (match.embolden || match.weight < FC_WEIGHT_DEMIBOLD))
         result->m_pImpl->emboldenStrength = std::max<FT_Pos>(64, FT_Pos(emPixels * 64 / 24) & ~63);
-    if (request.italic && match.slant == FC_SLANT_ROMAN) {
+    if (request.italic && (match.sheared || match.slant == FC_SLANT_ROMAN)) {
         FT_Matrix shear = {0x10000, 0x0366A, 0, 0x10000};
+        if (match.sheared)
+            shear = {FT_Fixed(match.shear.xx * 0x10000), FT_Fixed(match.shear.xy * 0x10000),
+                     FT_Fixed(match.shear.yx * 0x10000), FT_Fixed(match.shear.yy * 0x10000)};
         FT_Set_Transform(face, &shear, nullptr);
     }
     *error = S_OK;
