@@ -55,6 +55,34 @@ D3DXIMAGE_FILEFORMAT DetectFileFormat(SDL_RWops* rw, const std::string& name) {
     return D3DXIFF_BMP;
 }
 
+// The colour type of a PNG's header (0 grey, 2 RGB, 3 palette, 4 grey and
+// alpha, 6 RGBA), or -1; the read position is put back.
+int ReadPngColorType(SDL_RWops* rw) {
+    Uint8 header[26];
+    Sint64 start = SDL_RWtell(rw);
+    bool ok = SDL_RWread(rw, header, sizeof(header), 1) == 1;
+    SDL_RWseek(rw, start, RW_SEEK_SET);
+    return ok ? header[25] : -1;
+}
+
+// A grey PNG with a transparent grey value comes from the decoder as two bytes
+// per pixel, grey then alpha, under a 16-bit RGB label; it is read as what it is.
+void CopyGreyAlpha(SDL_Surface* decoded, Picture* picture) {
+    picture->width = static_cast<UINT>(decoded->w);
+    picture->height = static_cast<UINT>(decoded->h);
+    picture->hasAlpha = true;
+    picture->texels.resize(static_cast<size_t>(decoded->w) * decoded->h);
+    SDL_LockSurface(decoded);
+    for (int y = 0; y < decoded->h; ++y) {
+        const auto* row = static_cast<const Uint8*>(decoded->pixels) + static_cast<size_t>(y) * decoded->pitch;
+        for (int x = 0; x < decoded->w; ++x) {
+            DWORD grey = row[2 * x], alpha = row[2 * x + 1];
+            picture->texels[static_cast<size_t>(y) * decoded->w + x] = alpha << 24 | grey * 0x010101u;
+        }
+    }
+    SDL_UnlockSurface(decoded);
+}
+
 // Decodes the file; D3D_OK or D3DXERR_INVALIDDATA (cannot be opened or read).
 HRESULT LoadPicture(const char* srcFile, Picture* picture) {
     // File names come in code page 932; the file system speaks UTF-8.
@@ -64,11 +92,17 @@ HRESULT LoadPicture(const char* srcFile, Picture* picture) {
     SDL_RWops* rw = SDL_RWFromFile(path, "rb");
     if (!rw) return D3DXERR_INVALIDDATA;
     picture->fileFormat = DetectFileFormat(rw, path);
+    int pngColorType = picture->fileFormat == D3DXIFF_PNG ? ReadPngColorType(rw) : -1;
     SDL_Surface* decoded = IMG_Load_RW(rw, 1);
     if (!decoded) return D3DXERR_INVALIDDATA;
     if (decoded->w <= 0 || decoded->h <= 0) {
         SDL_FreeSurface(decoded);
         return D3DXERR_INVALIDDATA;
+    }
+    if (pngColorType == 0 && decoded->format->BytesPerPixel == 2) {
+        CopyGreyAlpha(decoded, picture);
+        SDL_FreeSurface(decoded);
+        return D3D_OK;
     }
     picture->hasAlpha = decoded->format->Amask != 0 || SDL_HasColorKey(decoded) == SDL_TRUE;
 
