@@ -27,6 +27,12 @@ public:
     // The rank title shown in the game-over box for a final score.
     static const char* GetRankText(int score);
 
+    // Read-only views of the components (null before Create).
+    const CJet* GetJet() const { return m_pJet; }
+    const CMeteo* GetMeteo() const { return m_pMeteo; }
+    const CStar* GetStar() const { return m_pStar; }
+    const CNumber* GetNumber() const { return m_pNumber; }
+
 private:
     CGame(const CGame&) = delete;
     CGame& operator=(const CGame&) = delete;
