@@ -1,5 +1,10 @@
-// Score and lives.
+// Score and lives: the values, and where their digits land on the back buffer.
+#include <vector>
+
+#include "CD3D.h"
+#include "Globals.h"
 #include "game_parts.h"
+#include "testing/device.h"
 
 namespace game_test {
 namespace {
@@ -17,6 +22,65 @@ TEST_F(NumberTest, StartsAtScore0AndThreeLivesAndAdds) {
     number.Reset();
     EXPECT_EQ(number.GetScore(), 0);
     EXPECT_EQ(number.GetLife(), 3);
+}
+
+struct Placed {
+    int digit;
+    float x;
+};
+
+// The back buffer after drawing, on black.
+std::vector<uint32_t> Render(const std::function<void()>& draw) {
+    g_D3D.Clear(0xFF000000);
+    EXPECT_TRUE(g_D3D.BeginScene());
+    draw();
+    g_D3D.GetDevice()->EndScene();
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(testing_api::ReadRenderTarget(g_D3D.GetDevice(), &px, &w, &h));
+    EXPECT_EQ(w, 800);
+    return px;
+}
+
+// Whether any pixel of the rows 0..30 between x0 and x1 (exclusive) is not black.
+bool Inked(const std::vector<uint32_t>& px, int x0, int x1) {
+    for (int y = 0; y < 31; ++y)
+        for (int x = x0; x < x1; ++x)
+            if ((px[y * 800 + x] & 0xFFFFFF) != 0) return true;
+    return false;
+}
+
+TEST_F(NumberTest, DigitsAreDrawnRightAlignedFromTheUnitsDigit) {
+    struct Case {
+        int score, lives;
+        std::vector<Placed> digits;
+    } cases[] = {
+        {205, 3, {{2, 708}, {0, 729}, {5, 750}, {3, 100}}},
+        {0, 2, {{0, 750}, {2, 100}}},
+        {1090, 1, {{1, 687}, {0, 708}, {9, 729}, {0, 750}, {1, 100}}},
+        {12, 10, {{1, 729}, {2, 750}, {1, 79}, {0, 100}}},
+    };
+    for (const Case& c : cases) {
+        number.Reset();
+        number.AddScore(c.score);
+        number.AddLife(c.lives - 3);
+        std::vector<uint32_t> drawn = Render([&] { number.Draw(); });
+        std::vector<uint32_t> expected = Render([&] {
+            for (const Placed& p : c.digits) {
+                CSprite digit = number.GetDigit(p.digit);
+                digit.Draw(p.x, 0, 0);
+            }
+        });
+        SCOPED_TRACE(testing::Message() << "score " << c.score << " lives " << c.lives);
+        EXPECT_TRUE(drawn == expected);
+        // Each digit shows in its own 21-pixel column and nowhere left of the number.
+        for (const Placed& p : c.digits) EXPECT_TRUE(Inked(drawn, int(p.x), int(p.x) + 21)) << p.x;
+        int leftmost = 800;
+        for (const Placed& p : c.digits)
+            if (p.x > 400 && p.x < leftmost) leftmost = int(p.x);
+        EXPECT_FALSE(Inked(drawn, 400, leftmost - 1));
+        EXPECT_FALSE(Inked(drawn, 0, 60));
+    }
 }
 
 }  // namespace
