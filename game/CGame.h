@@ -27,11 +27,14 @@ public:
     // The rank title shown in the game-over box for a final score.
     static const char* GetRankText(int score);
 
-    // Read-only views of the components (null before Create).
-    const CJet* GetJet() const { return m_pJet; }
-    const CMeteo* GetMeteo() const { return m_pMeteo; }
-    const CStar* GetStar() const { return m_pStar; }
-    const CNumber* GetNumber() const { return m_pNumber; }
+    // The components, for inspection by tests and benchmarks (null before Create).
+    CJet* GetJet() { return m_pJet; }
+    CWeapon* GetWeapon() { return m_pWeapon; }
+    CStar* GetStar() { return m_pStar; }
+    CMeteo* GetMeteo() { return m_pMeteo; }
+    CBlast* GetBlast() { return m_pBlast; }
+    CGameSound* GetSound() { return m_pSound; }
+    CNumber* GetNumber() { return m_pNumber; }
 
 private:
     CGame(const CGame&) = delete;
