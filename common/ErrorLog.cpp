@@ -25,8 +25,7 @@ void FormatTimeOfDay() {
     time_t now = time(nullptr);
     struct tm local;
     localtime_r(&now, &local);
-    snprintf(s_szTime, sizeof(s_szTime), "%02d:%02d:%02d", local.tm_hour % 100, local.tm_min % 100,
-             local.tm_sec % 100);
+    strftime(s_szTime, sizeof(s_szTime), "%H:%M:%S", &local);
 }
 
 }  // namespace
