@@ -60,8 +60,15 @@ bool CWeapon::Draw() {
 }
 
 bool CWeapon::HitTest(float x, float y, RECT rect, int kind, bool remove) {
+    // Shots whose hit rectangle lies clearly above or below `rect` cannot touch
+    // it (the placed edges are truncated sums, so a margin of 2 pixels is safe):
+    // they are passed over without the full test.
+    RECT hit = m_Sprite[kind].GetHitRect();
+    float lowest = rect.bottom + y + 2 - hit.top;   // shots at a larger y are below
+    float highest = rect.top + y - 2 - hit.bottom;  // shots at a smaller y are above
     for (SHOT_DATA& shot : m_Shot) {
         if (!shot.m_bActive || shot.m_nKind != kind) continue;
+        if (shot.m_Pos.y > lowest || shot.m_Pos.y < highest) continue;
         if (m_Sprite[kind].HitTest(shot.m_Pos.x, shot.m_Pos.y, rect, x, y)) {
             if (remove) shot.m_bActive = false;
             return true;
