@@ -1,0 +1,105 @@
+// IDirect3DDevice9: the back and depth buffers in memory, the state blocks, scene
+// and present, device loss, and drawing through the rasterizer.
+#pragma once
+
+#include <d3d9.h>
+
+#include <vector>
+
+#include "device_states.h"
+#include "raster.h"
+#include "texture.h"
+
+namespace d3d9impl {
+
+// The present parameters as the device uses them: sizes and formats filled in.
+// Returns D3D_OK or the error that creation and reset report for these parameters.
+HRESULT ResolvePresentParameters(const D3DPRESENT_PARAMETERS& in, HWND focusWindow, D3DPRESENT_PARAMETERS* out);
+
+class Device final : public IDirect3DDevice9 {
+public:
+    // Takes a reference on the Direct3D object; the parameters must be resolved.
+    static HRESULT Create(IDirect3D9* parent, HWND focusWindow, DWORD behaviour, const D3DPRESENT_PARAMETERS& params,
+                          Device** device);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT TestCooperativeLevel() override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
+    HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
+                    const RGNDATA* dirtyRegion) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** texture, HANDLE* sharedHandle) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* viewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* viewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* material) override;
+    HRESULT GetMaterial(D3DMATERIAL9* material) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* light) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* light) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                            UINT vertexStride) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* fvf) override;
+
+    // For the test interface: the buffers as they are now.
+    const D3DPRESENT_PARAMETERS& Parameters() const { return m_Params; }
+    const std::vector<uint32_t>& ColorBuffer() const { return m_Color; }
+    const std::vector<uint32_t>& DepthBuffer() const { return m_Depth; }
+
+private:
+    enum class Loss { None, Lost, NotReset };
+    struct LightSlot {
+        D3DLIGHT9 light;
+        bool set;
+        bool enabled;
+    };
+    static constexpr int kTransformCount = 512;  // D3DTS_WORLDMATRIX(255) is 511
+
+    Device() = default;
+    ~Device() override;
+
+    HRESULT AllocateBuffers(const D3DPRESENT_PARAMETERS& params);
+    void RestoreDefaults();
+    void UnbindTextures();
+    bool WindowInFront() const;
+    bool LostNow() const;
+    HWND PresentWindow(HWND overrideWindow) const;
+    RenderTarget Target();
+
+    ULONG m_RefCount = 1;
+    IDirect3D9* m_Parent = nullptr;
+    HWND m_FocusWindow = nullptr;
+    DWORD m_Behaviour = 0;
+    D3DPRESENT_PARAMETERS m_Params{};
+    std::vector<uint32_t> m_Color;
+    std::vector<uint32_t> m_Depth;  // D24S8: depth << 8 | stencil
+    D3DVIEWPORT9 m_Viewport{};
+    DeviceStates m_States{};
+    Texture* m_Textures[kStageCount] = {};
+    DWORD m_Fvf = 0;
+    std::vector<D3DMATRIX> m_Transforms;
+    D3DMATERIAL9 m_Material{};
+    std::vector<LightSlot> m_Lights;
+    bool m_InScene = false;
+    Loss m_Loss = Loss::None;
+    int m_ForcedLostChecks = 0;
+    std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
+};
+
+}  // namespace d3d9impl

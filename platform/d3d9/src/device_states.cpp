@@ -1,0 +1,182 @@
+// Default render, sampler and texture-stage states (Direct3D 9's documented values).
+#include "device_states.h"
+
+#include <cstring>
+
+namespace d3d9impl {
+namespace {
+
+
+struct RenderDefault {
+    D3DRENDERSTATETYPE state;
+    DWORD value;
+};
+
+// Every render state the device knows, with its default (ZENABLE is set apart).
+const RenderDefault kRenderDefaults[] = {
+    {D3DRS_FILLMODE, D3DFILL_SOLID},
+    {D3DRS_SHADEMODE, D3DSHADE_GOURAUD},
+    {D3DRS_ZWRITEENABLE, TRUE},
+    {D3DRS_ALPHATESTENABLE, FALSE},
+    {D3DRS_LASTPIXEL, TRUE},
+    {D3DRS_SRCBLEND, D3DBLEND_ONE},
+    {D3DRS_DESTBLEND, D3DBLEND_ZERO},
+    {D3DRS_CULLMODE, D3DCULL_CCW},
+    {D3DRS_ZFUNC, D3DCMP_LESSEQUAL},
+    {D3DRS_ALPHAREF, 0},
+    {D3DRS_ALPHAFUNC, D3DCMP_ALWAYS},
+    {D3DRS_DITHERENABLE, FALSE},
+    {D3DRS_ALPHABLENDENABLE, FALSE},
+    {D3DRS_FOGENABLE, FALSE},
+    {D3DRS_SPECULARENABLE, FALSE},
+    {D3DRS_FOGCOLOR, 0},
+    {D3DRS_FOGTABLEMODE, 0},
+    {D3DRS_FOGSTART, 0},  // 0.0f
+    {D3DRS_FOGEND, 0x3f800000},      // 1.0f
+    {D3DRS_FOGDENSITY, 0x3f800000},  // 1.0f
+    {D3DRS_RANGEFOGENABLE, FALSE},
+    {D3DRS_STENCILENABLE, FALSE},
+    {D3DRS_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_STENCILREF, 0},
+    {D3DRS_STENCILMASK, 0xFFFFFFFF},
+    {D3DRS_STENCILWRITEMASK, 0xFFFFFFFF},
+    {D3DRS_TEXTUREFACTOR, 0xFFFFFFFF},
+    {D3DRS_WRAP0, 0}, {D3DRS_WRAP1, 0}, {D3DRS_WRAP2, 0}, {D3DRS_WRAP3, 0},
+    {D3DRS_WRAP4, 0}, {D3DRS_WRAP5, 0}, {D3DRS_WRAP6, 0}, {D3DRS_WRAP7, 0},
+    {D3DRS_CLIPPING, TRUE},
+    {D3DRS_LIGHTING, TRUE},
+    {D3DRS_AMBIENT, 0},
+    {D3DRS_FOGVERTEXMODE, 0},
+    {D3DRS_COLORVERTEX, TRUE},
+    {D3DRS_LOCALVIEWER, TRUE},
+    {D3DRS_NORMALIZENORMALS, FALSE},
+    {D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1},
+    {D3DRS_SPECULARMATERIALSOURCE, D3DMCS_COLOR2},
+    {D3DRS_AMBIENTMATERIALSOURCE, D3DMCS_MATERIAL},
+    {D3DRS_EMISSIVEMATERIALSOURCE, D3DMCS_MATERIAL},
+    {D3DRS_VERTEXBLEND, 0},
+    {D3DRS_CLIPPLANEENABLE, 0},
+    {D3DRS_POINTSIZE, 0x3f800000},      // 1.0f
+    {D3DRS_POINTSIZE_MIN, 0x3f800000},  // 1.0f
+    {D3DRS_POINTSPRITEENABLE, FALSE},
+    {D3DRS_POINTSCALEENABLE, FALSE},
+    {D3DRS_POINTSCALE_A, 0x3f800000},  // 1.0f
+    {D3DRS_POINTSCALE_B, 0},
+    {D3DRS_POINTSCALE_C, 0},
+    {D3DRS_MULTISAMPLEANTIALIAS, TRUE},
+    {D3DRS_MULTISAMPLEMASK, 0xFFFFFFFF},
+    {D3DRS_PATCHEDGESTYLE, 0},
+    {D3DRS_DEBUGMONITORTOKEN, 0},
+    {D3DRS_POINTSIZE_MAX, 0x42800000},  // 64.0f
+    {D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE},
+    {D3DRS_COLORWRITEENABLE, 0x0000000F},
+    {D3DRS_TWEENFACTOR, 0},
+    {D3DRS_BLENDOP, D3DBLENDOP_ADD},
+    {D3DRS_POSITIONDEGREE, 3},  // cubic
+    {D3DRS_NORMALDEGREE, 1},    // linear
+    {D3DRS_SCISSORTESTENABLE, FALSE},
+    {D3DRS_SLOPESCALEDEPTHBIAS, 0},
+    {D3DRS_ANTIALIASEDLINEENABLE, FALSE},
+    {D3DRS_MINTESSELLATIONLEVEL, 0x3f800000},  // 1.0f
+    {D3DRS_MAXTESSELLATIONLEVEL, 0x3f800000},  // 1.0f
+    {D3DRS_ADAPTIVETESS_X, 0},
+    {D3DRS_ADAPTIVETESS_Y, 0},
+    {D3DRS_ADAPTIVETESS_Z, 0x3f800000},  // 1.0f
+    {D3DRS_ADAPTIVETESS_W, 0},
+    {D3DRS_ENABLEADAPTIVETESSELLATION, FALSE},
+    {D3DRS_TWOSIDEDSTENCILMODE, FALSE},
+    {D3DRS_CCW_STENCILFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILZFAIL, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILPASS, D3DSTENCILOP_KEEP},
+    {D3DRS_CCW_STENCILFUNC, D3DCMP_ALWAYS},
+    {D3DRS_COLORWRITEENABLE1, 0x0000000F},
+    {D3DRS_COLORWRITEENABLE2, 0x0000000F},
+    {D3DRS_COLORWRITEENABLE3, 0x0000000F},
+    {D3DRS_BLENDFACTOR, 0xFFFFFFFF},
+    {D3DRS_SRGBWRITEENABLE, 0},
+    {D3DRS_DEPTHBIAS, 0},
+    {D3DRS_WRAP8, 0}, {D3DRS_WRAP9, 0}, {D3DRS_WRAP10, 0}, {D3DRS_WRAP11, 0},
+    {D3DRS_WRAP12, 0}, {D3DRS_WRAP13, 0}, {D3DRS_WRAP14, 0}, {D3DRS_WRAP15, 0},
+    {D3DRS_SEPARATEALPHABLENDENABLE, FALSE},
+    {D3DRS_SRCBLENDALPHA, D3DBLEND_ONE},
+    {D3DRS_DESTBLENDALPHA, D3DBLEND_ZERO},
+    {D3DRS_BLENDOPALPHA, D3DBLENDOP_ADD},
+};
+
+struct Known {
+    bool render[kRenderStateCount];
+    Known() : render{} {
+        render[D3DRS_ZENABLE] = true;
+        for (const RenderDefault& d : kRenderDefaults) render[d.state] = true;
+    }
+};
+
+const Known& KnownStates() {
+    static const Known known;
+    return known;
+}
+
+}  // namespace
+
+void SetDefaultStates(DeviceStates* states, bool autoDepthStencil) {
+    std::memset(states, 0, sizeof *states);
+    // Depth testing is on by default only when the device made its own depth buffer.
+    states->render[D3DRS_ZENABLE] = autoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    for (const RenderDefault& d : kRenderDefaults) states->render[d.state] = d.value;
+
+    for (auto& s : states->sampler) {
+        s[D3DSAMP_ADDRESSU] = D3DTADDRESS_WRAP;
+        s[D3DSAMP_ADDRESSV] = D3DTADDRESS_WRAP;
+        s[D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        s[D3DSAMP_BORDERCOLOR] = 0;
+        s[D3DSAMP_MAGFILTER] = D3DTEXF_POINT;
+        s[D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        s[D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        s[D3DSAMP_MIPMAPLODBIAS] = 0;
+        s[D3DSAMP_MAXMIPLEVEL] = 0;
+        s[D3DSAMP_MAXANISOTROPY] = 1;
+        s[D3DSAMP_SRGBTEXTURE] = 0;
+        s[D3DSAMP_ELEMENTINDEX] = 0;
+        s[D3DSAMP_DMAPOFFSET] = 0;
+    }
+
+    for (int i = 0; i < kStageCount; ++i) {
+        DWORD* s = states->stage[i];
+        // Stage 0 modulates texture and diffuse colour and takes the texture's alpha;
+        // every later stage is off.
+        s[D3DTSS_COLOROP] = i == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        s[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        s[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        s[D3DTSS_ALPHAOP] = i == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        s[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        s[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        s[D3DTSS_TEXCOORDINDEX] = i;
+        s[D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+        s[D3DTSS_COLORARG0] = D3DTA_CURRENT;
+        s[D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+        s[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+    }
+}
+
+bool IsRenderState(DWORD state) { return state < kRenderStateCount && KnownStates().render[state]; }
+
+bool IsSamplerState(DWORD type) { return type >= D3DSAMP_ADDRESSU && type <= D3DSAMP_DMAPOFFSET; }
+
+bool IsStageState(DWORD type) {
+    switch (type) {
+        case D3DTSS_COLOROP: case D3DTSS_COLORARG1: case D3DTSS_COLORARG2:
+        case D3DTSS_ALPHAOP: case D3DTSS_ALPHAARG1: case D3DTSS_ALPHAARG2:
+        case D3DTSS_BUMPENVMAT00: case D3DTSS_BUMPENVMAT01: case D3DTSS_BUMPENVMAT10: case D3DTSS_BUMPENVMAT11:
+        case D3DTSS_TEXCOORDINDEX: case D3DTSS_BUMPENVLSCALE: case D3DTSS_BUMPENVLOFFSET:
+        case D3DTSS_TEXTURETRANSFORMFLAGS: case D3DTSS_COLORARG0: case D3DTSS_ALPHAARG0:
+        case D3DTSS_RESULTARG: case D3DTSS_CONSTANT:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace d3d9impl

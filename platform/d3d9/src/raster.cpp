@@ -1,0 +1,421 @@
+// Triangle set-up, the general path and the entry points of the rasterizer.
+//
+// Direct3D 9's rules, as applied below:
+// - pixel (px, py) is sampled at its centre, which lies at the integer coordinates (px, py);
+// - positions are snapped to 1/256 pixel; a pixel whose centre lies exactly on an edge
+//   belongs to the triangle only if that edge is a top or a left edge (top-left rule);
+// - texel i of a texture of size n has its centre at (i + 0.5) / n;
+// - colours, texture coordinates and depth are interpolated linearly (Gouraud).
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "raster_internal.h"
+#include "raster_pixel.h"
+
+namespace d3d9impl {
+namespace {
+
+// Positions beyond this many pixels are refused (a guard band, as hardware has).
+constexpr double kGuardBand = 16384.0;
+// Texture coordinates are limited to this many texels either side of the origin.
+constexpr double kTexelLimit = 16384.0;
+
+int64_t FloorDiv256(int64_t v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
+int64_t CeilDiv256(int64_t v) { return -FloorDiv256(-v); }
+
+struct PlaneBuilder {
+    double fx0, fy0, e1x, e1y, e2x, e2y, det;
+    int ox, oy;
+
+    // Fixed-point plane of an attribute with the given vertex values and scale.
+    Plane Build(double a0, double a1, double a2, double scale) const {
+        double dadx = ((a1 - a0) * e2y - (a2 - a0) * e1y) / det;
+        double dady = ((a2 - a0) * e1x - (a1 - a0) * e2x) / det;
+        double atOrigin = a0 + (ox - fx0) * dadx + (oy - fy0) * dady;
+        return Plane{std::llround(atOrigin * scale), std::llround(dadx * scale), std::llround(dady * scale)};
+    }
+};
+
+double ClampTexel(double t) { return std::clamp(t, -kTexelLimit, kTexelLimit); }
+
+}  // namespace
+
+Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) {
+    const DWORD* rs = states.render;
+    const DWORD* ss = states.sampler0;
+    const DWORD* ts = states.stage0;
+    Pipeline p{};
+    p.textured = states.texture != nullptr;
+    if (p.textured) {
+        p.texels = states.texture->Texels();
+        p.texWidth = states.texture->Width();
+        p.texHeight = states.texture->Height();
+        p.alphaFill = states.texture->AlphaFill();
+    }
+    p.addressU = ss[D3DSAMP_ADDRESSU];
+    p.addressV = ss[D3DSAMP_ADDRESSV];
+    p.border = ss[D3DSAMP_BORDERCOLOR];
+    p.minFilter = ss[D3DSAMP_MINFILTER];
+    p.magFilter = ss[D3DSAMP_MAGFILTER];
+    p.colorOp = ts[D3DTSS_COLOROP];
+    p.colorArg1 = ts[D3DTSS_COLORARG1];
+    p.colorArg2 = ts[D3DTSS_COLORARG2];
+    p.alphaOp = ts[D3DTSS_ALPHAOP];
+    p.alphaArg1 = ts[D3DTSS_ALPHAARG1];
+    p.alphaArg2 = ts[D3DTSS_ALPHAARG2];
+    p.textureFactor = rs[D3DRS_TEXTUREFACTOR];
+    p.specular = rs[D3DRS_SPECULARENABLE] != FALSE;
+    p.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    p.alphaTest = rs[D3DRS_ALPHATESTENABLE] != FALSE;
+    p.alphaFunc = rs[D3DRS_ALPHAFUNC];
+    p.alphaRef = rs[D3DRS_ALPHAREF] & 0xFF;
+    p.depthTest = target.depth && rs[D3DRS_ZENABLE] != D3DZB_FALSE;
+    p.depthWrite = p.depthTest && rs[D3DRS_ZWRITEENABLE] != FALSE;
+    p.depthFunc = rs[D3DRS_ZFUNC];
+    p.blend = rs[D3DRS_ALPHABLENDENABLE] != FALSE;
+    p.srcBlend = rs[D3DRS_SRCBLEND];
+    p.destBlend = rs[D3DRS_DESTBLEND];
+    p.blendOp = rs[D3DRS_BLENDOP];
+    p.separateAlpha = rs[D3DRS_SEPARATEALPHABLENDENABLE] != FALSE;
+    p.srcBlendAlpha = rs[D3DRS_SRCBLENDALPHA];
+    p.destBlendAlpha = rs[D3DRS_DESTBLENDALPHA];
+    p.blendOpAlpha = rs[D3DRS_BLENDOPALPHA];
+    p.blendFactor = rs[D3DRS_BLENDFACTOR];
+    p.writeMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
+    p.cull = rs[D3DRS_CULLMODE];
+    return p;
+}
+
+bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, TriangleSetup* s) {
+    const RasterVertex* v[3] = {&v0, &v1, &v2};
+    for (const RasterVertex* vx : v)
+        if (!(std::fabs(vx->x) <= kGuardBand && std::fabs(vx->y) <= kGuardBand)) return false;  // also NaN
+
+    // Snap to 1/256 pixel.
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llround((double)v[i]->x * 256.0);
+        Y[i] = std::llround((double)v[i]->y * 256.0);
+    }
+    int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (cross == 0) return false;
+    // With y pointing down, a positive cross product is a clockwise triangle on screen.
+    if (p.cull == D3DCULL_CCW && cross < 0) return false;
+    if (p.cull == D3DCULL_CW && cross > 0) return false;
+    const RasterVertex* flatSource = v[0];
+    if (cross < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+
+    // Pixels whose centres can be inside, clipped to the viewport.
+    int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    s->x0 = (int)std::max<int64_t>(CeilDiv256(minX), target.clip.left);
+    s->x1 = (int)std::min<int64_t>(FloorDiv256(maxX) + 1, target.clip.right);
+    s->y0 = (int)std::max<int64_t>(CeilDiv256(minY), target.clip.top);
+    s->y1 = (int)std::min<int64_t>(FloorDiv256(maxY) + 1, target.clip.bottom);
+    if (s->x0 >= s->x1 || s->y0 >= s->y1) return false;
+
+    // Edge k runs from vertex k to vertex k+1; inside is where its function is positive.
+    for (int k = 0; k < 3; ++k) {
+        int n = (k + 1) % 3;
+        int64_t dx = X[n] - X[k], dy = Y[n] - Y[k];
+        s->a[k] = -dy * 256;
+        s->b[k] = dx * 256;
+        s->e[k] = dy * X[k] - dx * Y[k];
+        // Top-left rule: a centre exactly on the edge counts only for a left edge
+        // (going up) or a top edge (horizontal, going right).
+        bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        if (!topLeft) s->e[k] -= 1;
+    }
+
+    PlaneBuilder pb;
+    pb.fx0 = X[0] / 256.0;
+    pb.fy0 = Y[0] / 256.0;
+    pb.e1x = (X[1] - X[0]) / 256.0;
+    pb.e1y = (Y[1] - Y[0]) / 256.0;
+    pb.e2x = (X[2] - X[0]) / 256.0;
+    pb.e2y = (Y[2] - Y[0]) / 256.0;
+    pb.det = pb.e1x * pb.e2y - pb.e1y * pb.e2x;
+    pb.ox = s->x0;
+    pb.oy = s->y0;
+
+    // Texel positions: u * width in 16.16.
+    double w = p.textured ? p.texWidth : 1.0, h = p.textured ? p.texHeight : 1.0;
+    double tu[3], tv[3];
+    for (int i = 0; i < 3; ++i) {
+        tu[i] = ClampTexel((double)v[i]->u * w);
+        tv[i] = ClampTexel((double)v[i]->v * h);
+    }
+    s->tu = pb.Build(tu[0], tu[1], tu[2], 65536.0);
+    s->tv = pb.Build(tv[0], tv[1], tv[2], 65536.0);
+
+    // Minification when a pixel step crosses more than one texel (the derivatives are
+    // constant over the triangle), magnification otherwise.
+    double dudx = (double)s->tu.dx / 65536.0, dvdx = (double)s->tv.dx / 65536.0;
+    double dudy = (double)s->tu.dy / 65536.0, dvdy = (double)s->tv.dy / 65536.0;
+    double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    DWORD filter = rho2 > 1.0 ? p.minFilter : p.magFilter;
+    s->linear = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
+
+    // Colours: Gouraud, or the first vertex's colour with flat shading.
+    for (int c = 0; c < 4; ++c) {
+        int shift = 24 - 8 * c;  // a, r, g, b
+        if (p.flatShade) {
+            double f = Channel(flatSource->diffuse, shift);
+            s->color[c] = Plane{std::llround(f * 65536.0), 0, 0};
+        } else {
+            s->color[c] = pb.Build(Channel(v[0]->diffuse, shift), Channel(v[1]->diffuse, shift),
+                                   Channel(v[2]->diffuse, shift), 65536.0);
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        int shift = 16 - 8 * c;  // r, g, b
+        if (p.flatShade) {
+            double f = Channel(flatSource->specular, shift);
+            s->specular[c] = Plane{std::llround(f * 65536.0), 0, 0};
+        } else {
+            s->specular[c] = pb.Build(Channel(v[0]->specular, shift), Channel(v[1]->specular, shift),
+                                      Channel(v[2]->specular, shift), 65536.0);
+        }
+    }
+    double z[3];
+    for (int i = 0; i < 3; ++i) z[i] = std::clamp((double)v[i]->z, 0.0, 1.0) * 16777215.0;
+    s->depth = pb.Build(z[0], z[1], z[2], 256.0);
+
+    s->constantColor = true;
+    for (const Plane& pl : s->color) s->constantColor &= pl.dx == 0 && pl.dy == 0;
+    for (const Plane& pl : s->specular) s->constantColor &= pl.dx == 0 && pl.dy == 0;
+    s->constantDepth = s->depth.dx == 0 && s->depth.dy == 0;
+    return true;
+}
+
+// ---- General path --------------------------------------------------------------
+namespace {
+
+uint32_t FetchTexel(const Pipeline& p, int i, int j) {
+    int si = AddressTexel(i, p.texWidth, p.addressU);
+    int sj = AddressTexel(j, p.texHeight, p.addressV);
+    if (si < 0 || sj < 0) return p.border;
+    return p.texels[(size_t)sj * p.texWidth + si] | p.alphaFill;
+}
+
+uint32_t Sample(const Pipeline& p, bool linear, int32_t tu, int32_t tv) {
+    // Nothing bound: the stage reads opaque white.
+    if (!p.textured) return 0xFFFFFFFFu;
+    if (!linear) return FetchTexel(p, PointTexel(tu), PointTexel(tv));
+    int i = LinearTexel(tu), j = LinearTexel(tv);
+    uint32_t fx = LinearWeight(tu), fy = LinearWeight(tv);
+    return Bilinear(FetchTexel(p, i, j), FetchTexel(p, i + 1, j), FetchTexel(p, i, j + 1), FetchTexel(p, i + 1, j + 1),
+                    fx, fy);
+}
+
+uint32_t ReplicateAlpha(uint32_t c) {
+    uint32_t a = c >> 24;
+    return a * 0x01010101u;
+}
+
+// A stage argument: the selected input with its modifiers. At stage 0 the current
+// colour is the diffuse colour.
+uint32_t Argument(DWORD arg, uint32_t tex, uint32_t diffuse, uint32_t specular, uint32_t factor) {
+    uint32_t c;
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_TEXTURE: c = tex; break;
+        case D3DTA_TFACTOR: c = factor; break;
+        case D3DTA_SPECULAR: c = specular; break;
+        case D3DTA_TEMP: c = 0; break;
+        case D3DTA_CONSTANT: c = 0; break;
+        case D3DTA_DIFFUSE:
+        case D3DTA_CURRENT:
+        default: c = diffuse; break;
+    }
+    if (arg & D3DTA_COMPLEMENT) c = ~c;
+    if (arg & D3DTA_ALPHAREPLICATE) c = ReplicateAlpha(c);
+    return c;
+}
+
+uint32_t Saturate(int v) { return (uint32_t)std::clamp(v, 0, 255); }
+
+// One channel of a texture operation; alphas are those of diffuse, texture and factor.
+uint32_t Operate(DWORD op, uint32_t a1, uint32_t a2, uint32_t current, uint32_t diffuseA, uint32_t texA,
+                 uint32_t factorA) {
+    switch (op) {
+        case D3DTOP_SELECTARG1: return a1;
+        case D3DTOP_SELECTARG2: return a2;
+        case D3DTOP_MODULATE: return Mul255(a1, a2);
+        case D3DTOP_MODULATE2X: return Saturate((int)Mul255(a1, a2) * 2);
+        case D3DTOP_MODULATE4X: return Saturate((int)Mul255(a1, a2) * 4);
+        case D3DTOP_ADD: return Saturate((int)(a1 + a2));
+        case D3DTOP_ADDSIGNED: return Saturate((int)(a1 + a2) - 128);
+        case D3DTOP_ADDSIGNED2X: return Saturate(((int)(a1 + a2) - 128) * 2);
+        case D3DTOP_SUBTRACT: return Saturate((int)a1 - (int)a2);
+        case D3DTOP_ADDSMOOTH: return Saturate((int)(a1 + a2) - (int)Mul255(a1, a2));
+        case D3DTOP_BLENDDIFFUSEALPHA: return Mul255(a1, diffuseA) + Mul255(a2, 255 - diffuseA);
+        case D3DTOP_BLENDTEXTUREALPHA: return Mul255(a1, texA) + Mul255(a2, 255 - texA);
+        case D3DTOP_BLENDFACTORALPHA: return Mul255(a1, factorA) + Mul255(a2, 255 - factorA);
+        case D3DTOP_BLENDCURRENTALPHA: return Mul255(a1, diffuseA) + Mul255(a2, 255 - diffuseA);
+        default: return current;  // DISABLE and the operations this device does not do
+    }
+}
+
+// Texture stage 0: colour and alpha from the texture sample and the vertex colours.
+uint32_t CombineStage0(const Pipeline& p, uint32_t tex, uint32_t diffuse, uint32_t specular) {
+    // A disabled colour operation at stage 0 turns texturing off: the diffuse colour passes.
+    if (p.colorOp == D3DTOP_DISABLE) return diffuse;
+    uint32_t c1 = Argument(p.colorArg1, tex, diffuse, specular, p.textureFactor);
+    uint32_t c2 = Argument(p.colorArg2, tex, diffuse, specular, p.textureFactor);
+    uint32_t a1 = Argument(p.alphaArg1, tex, diffuse, specular, p.textureFactor) >> 24;
+    uint32_t a2 = Argument(p.alphaArg2, tex, diffuse, specular, p.textureFactor) >> 24;
+    uint32_t dA = diffuse >> 24, tA = tex >> 24, fA = p.textureFactor >> 24;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        out |= Operate(p.colorOp, Channel(c1, shift), Channel(c2, shift), Channel(diffuse, shift), dA, tA, fA)
+               << shift;
+    out |= Operate(p.alphaOp, a1, a2, dA, dA, tA, fA) << 24;
+    return out;
+}
+
+// One blend factor for one channel; `shift` picks the channel (24 is alpha).
+uint32_t BlendFactor(DWORD factor, uint32_t src, uint32_t dst, uint32_t blendFactor, int shift) {
+    uint32_t sa = src >> 24, da = dst >> 24;
+    switch (factor) {
+        case D3DBLEND_ZERO: return 0;
+        case D3DBLEND_ONE: return 255;
+        case D3DBLEND_SRCCOLOR: return Channel(src, shift);
+        case D3DBLEND_INVSRCCOLOR: return 255 - Channel(src, shift);
+        case D3DBLEND_SRCALPHA: return sa;
+        case D3DBLEND_INVSRCALPHA: return 255 - sa;
+        case D3DBLEND_DESTALPHA: return da;
+        case D3DBLEND_INVDESTALPHA: return 255 - da;
+        case D3DBLEND_DESTCOLOR: return Channel(dst, shift);
+        case D3DBLEND_INVDESTCOLOR: return 255 - Channel(dst, shift);
+        case D3DBLEND_SRCALPHASAT: return shift == 24 ? 255 : std::min(sa, 255 - da);
+        case D3DBLEND_BLENDFACTOR: return Channel(blendFactor, shift);
+        case D3DBLEND_INVBLENDFACTOR: return 255 - Channel(blendFactor, shift);
+        default: return 255;
+    }
+}
+
+uint32_t BlendChannel(DWORD op, DWORD srcFactor, DWORD destFactor, uint32_t src, uint32_t dst, uint32_t blendFactor,
+                      int shift) {
+    // BOTHSRCALPHA and BOTHINVSRCALPHA set both factors from the source alpha.
+    if (srcFactor == D3DBLEND_BOTHSRCALPHA) {
+        srcFactor = D3DBLEND_SRCALPHA;
+        destFactor = D3DBLEND_INVSRCALPHA;
+    } else if (srcFactor == D3DBLEND_BOTHINVSRCALPHA) {
+        srcFactor = D3DBLEND_INVSRCALPHA;
+        destFactor = D3DBLEND_SRCALPHA;
+    }
+    uint32_t s = Channel(src, shift), d = Channel(dst, shift);
+    uint32_t fs = Mul255(s, BlendFactor(srcFactor, src, dst, blendFactor, shift));
+    uint32_t fd = Mul255(d, BlendFactor(destFactor, src, dst, blendFactor, shift));
+    switch (op) {
+        case D3DBLENDOP_SUBTRACT: return Saturate((int)fs - (int)fd);
+        case D3DBLENDOP_REVSUBTRACT: return Saturate((int)fd - (int)fs);
+        case D3DBLENDOP_MIN: return std::min(s, d);
+        case D3DBLENDOP_MAX: return std::max(s, d);
+        default: return Saturate((int)(fs + fd));  // D3DBLENDOP_ADD
+    }
+}
+
+// out = src * srcFactor (op) dst * destFactor, per channel; then the write mask.
+uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAlpha) {
+    // A target without alpha reads as opaque.
+    if (!targetAlpha) dst |= 0xFF000000u;
+    uint32_t out = src;
+    if (p.blend) {
+        out = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            out |= BlendChannel(p.blendOp, p.srcBlend, p.destBlend, src, dst, p.blendFactor, shift) << shift;
+        if (p.separateAlpha)
+            out |= BlendChannel(p.blendOpAlpha, p.srcBlendAlpha, p.destBlendAlpha, src, dst, p.blendFactor, 24) << 24;
+        else
+            out |= BlendChannel(p.blendOp, p.srcBlend, p.destBlend, src, dst, p.blendFactor, 24) << 24;
+    }
+    // COLORWRITEENABLE: bit 0 red, 1 green, 2 blue, 3 alpha.
+    uint32_t keep = 0;
+    if (!(p.writeMask & 1)) keep |= 0x00FF0000u;
+    if (!(p.writeMask & 2)) keep |= 0x0000FF00u;
+    if (!(p.writeMask & 4)) keep |= 0x000000FFu;
+    if (!(p.writeMask & 8)) keep |= 0xFF000000u;
+    return (out & ~keep) | (dst & keep);
+}
+
+}  // namespace
+
+void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const TriangleSetup& s) {
+    for (int py = s.y0; py < s.y1; ++py) {
+        uint32_t* row = t.color + (size_t)py * t.pitch;
+        uint32_t* depthRow = t.depth ? t.depth + (size_t)py * t.depthPitch : nullptr;
+        for (int px = s.x0; px < s.x1; ++px) {
+            bool inside = true;
+            for (int k = 0; k < 3; ++k) inside &= s.a[k] * px + s.b[k] * py + s.e[k] >= 0;
+            if (!inside) continue;
+
+            uint32_t tex = Sample(p, s.linear, (int32_t)PlaneAt(s.tu, s, px, py), (int32_t)PlaneAt(s.tv, s, px, py));
+            uint32_t diffuse = PackArgb(ColorFromFixed(PlaneAt(s.color[0], s, px, py)),
+                                        ColorFromFixed(PlaneAt(s.color[1], s, px, py)),
+                                        ColorFromFixed(PlaneAt(s.color[2], s, px, py)),
+                                        ColorFromFixed(PlaneAt(s.color[3], s, px, py)));
+            uint32_t specular = PackArgb(0, ColorFromFixed(PlaneAt(s.specular[0], s, px, py)),
+                                         ColorFromFixed(PlaneAt(s.specular[1], s, px, py)),
+                                         ColorFromFixed(PlaneAt(s.specular[2], s, px, py)));
+            uint32_t color = CombineStage0(p, tex, diffuse, specular);
+            if (p.specular) {
+                uint32_t r = std::min(255u, Channel(color, 16) + Channel(specular, 16));
+                uint32_t g = std::min(255u, Channel(color, 8) + Channel(specular, 8));
+                uint32_t b = std::min(255u, Channel(color, 0) + Channel(specular, 0));
+                color = PackArgb(color >> 24, r, g, b);
+            }
+            if (p.alphaTest && !Compare(p.alphaFunc, color >> 24, p.alphaRef)) continue;
+            if (p.depthTest) {
+                uint32_t z = DepthFromFixed(PlaneAt(s.depth, s, px, py));
+                uint32_t stored = depthRow[px];
+                if (!Compare(p.depthFunc, z, stored >> 8)) continue;
+                if (p.depthWrite) depthRow[px] = (z << 8) | (stored & 0xFF);
+            }
+            row[px] = BlendPixel(p, color, row[px], t.hasAlpha);
+        }
+    }
+}
+
+// ---- Entry points ------------------------------------------------------------------
+namespace {
+
+void DrawOne(const Pipeline& p, const RenderTarget& target, const RasterVertex& a, const RasterVertex& b,
+             const RasterVertex& c) {
+    TriangleSetup s;
+    if (SetupTriangle(p, target, a, b, c, &s)) DrawTriangleGeneral(p, target, s);
+}
+
+}  // namespace
+
+void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
+    Pipeline p = DecodePipeline(target, states);
+    for (int i = 0; i + 2 < count; i += 3) DrawOne(p, target, v[i], v[i + 1], v[i + 2]);
+}
+
+void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
+    Pipeline p = DecodePipeline(target, states);
+    // Every other triangle of a strip is taken in reverse so that all keep one winding.
+    for (int i = 0; i + 2 < count; ++i) {
+        if (i % 2 == 0)
+            DrawOne(p, target, v[i], v[i + 1], v[i + 2]);
+        else
+            DrawOne(p, target, v[i + 1], v[i], v[i + 2]);
+    }
+}
+
+void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
+    Pipeline p = DecodePipeline(target, states);
+    // A fan of four vertices is the quad of a sprite: try the sprite path first.
+    if (count == 4 && states.allowSpritePath && DrawQuadFast(p, states, target, v)) return;
+    for (int i = 1; i + 1 < count; ++i) DrawOne(p, target, v[0], v[i], v[i + 1]);
+}
+
+}  // namespace d3d9impl

@@ -1,0 +1,43 @@
+// The software rasterizer: pre-transformed triangles onto the back buffer.
+// One entry point per primitive kind; the device records the states, this draws.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+
+#include "texture.h"
+
+namespace d3d9impl {
+
+// A vertex as the rasterizer sees it (decoded from any XYZRHW vertex format).
+struct RasterVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;   // ARGB; white when the format has none
+    uint32_t specular;  // ARGB; 0 when the format has none
+    float u, v;         // stage 0 coordinates; 0 when the format has none
+};
+
+struct RenderTarget {
+    uint32_t* color;     // ARGB rows
+    int pitch;           // in pixels
+    bool hasAlpha;       // A8R8G8B8 (else the alpha byte means nothing and reads as 255)
+    uint32_t* depth;     // D24S8 packed depth << 8 | stencil, null without a depth buffer
+    int depthPitch;      // in values
+    RECT clip;           // the viewport: nothing is drawn outside it
+};
+
+// The device states that drawing reads, and what is bound to stage 0.
+struct RasterStates {
+    const DWORD* render;    // indexed by D3DRENDERSTATETYPE
+    const DWORD* sampler0;  // indexed by D3DSAMPLERSTATETYPE
+    const DWORD* stage0;    // indexed by D3DTEXTURESTAGESTATETYPE
+    Texture* texture;       // null: the stage samples opaque white
+    bool allowSpritePath;   // false makes every triangle take the general path
+};
+
+void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
+void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
+void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
+
+}  // namespace d3d9impl

@@ -1,0 +1,72 @@
+// Shared pieces of the rasterizer: decoded states and the triangle set-up that the
+// general path and the sprite path both use.
+#pragma once
+
+#include <cstdint>
+
+#include "raster.h"
+
+namespace d3d9impl {
+
+// A value interpolated across a triangle in fixed point, exact in integers:
+// value(px, py) = c + (px - ox) * dx + (py - oy) * dy, with (ox, oy) the set-up's origin.
+struct Plane {
+    int64_t c, dx, dy;
+};
+
+struct TriangleSetup {
+    int x0, y0, x1, y1;        // pixels to visit: [x0, x1) x [y0, y1), already clipped
+    int64_t a[3], b[3], e[3];  // edges: a pixel is covered when a*px + b*py + e >= 0 for all three
+    Plane tu, tv;              // texel positions u * width, v * height in 16.16
+    Plane color[4];            // diffuse a, r, g, b in 8.16
+    Plane specular[3];         // specular r, g, b in 8.16
+    Plane depth;               // z * 0xFFFFFF in 24.8
+    bool linear;               // linear (else point) filter for this triangle
+    bool constantColor;        // diffuse and specular the same everywhere
+    bool constantDepth;
+};
+
+// What drawing needs of the states, decoded once per draw call.
+struct Pipeline {
+    bool textured;
+    const uint32_t* texels;  // level 0
+    int texWidth, texHeight;
+    uint32_t alphaFill;
+    DWORD addressU, addressV, border, minFilter, magFilter;
+    DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+    DWORD textureFactor;
+    bool specular;
+    bool flatShade;
+    bool alphaTest;
+    DWORD alphaFunc, alphaRef;
+    bool depthTest, depthWrite;
+    DWORD depthFunc;
+    bool blend;
+    DWORD srcBlend, destBlend, blendOp;
+    bool separateAlpha;
+    DWORD srcBlendAlpha, destBlendAlpha, blendOpAlpha;
+    DWORD blendFactor;
+    DWORD writeMask;
+    DWORD cull;
+};
+
+Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states);
+
+// Snaps, culls and prepares one triangle; false when nothing of it can be drawn.
+bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, TriangleSetup* setup);
+
+inline int64_t PlaneAt(const Plane& pl, const TriangleSetup& s, int px, int py) {
+    return pl.c + (int64_t)(px - s.x0) * pl.dx + (int64_t)(py - s.y0) * pl.dy;
+}
+
+// The general path: every pixel of the triangle's box is tested and shaded on its own.
+void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& target, const TriangleSetup& s);
+
+// The sprite path: a fan of two triangles (a quad) under the common sprite states,
+// drawn span by span with specialised loops. False when the states do not suit it
+// (the caller then takes the general path).
+bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTarget& target,
+                  const RasterVertex* v);
+
+}  // namespace d3d9impl

@@ -1,0 +1,122 @@
+// The sprite path: a fan of four vertices (two triangles sharing an edge) under the
+// states that sprites are drawn with, span by span, with loops specialised per state
+// combination. It uses the general path's set-up and per-pixel arithmetic
+// (raster_internal.h, raster_pixel.h), so it gives the same pixels.
+#include <algorithm>
+
+#include "d3d9_test_hooks.h"
+
+#include "raster_internal.h"
+#include "raster_pixel.h"
+#include "raster_span.h"
+
+namespace d3d9impl {
+namespace {
+
+bool IsDiffuseArg(DWORD arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
+
+// Stage 0 set to texture x diffuse for both colour and alpha.
+bool ModulatesTextureAndDiffuse(DWORD op, DWORD arg1, DWORD arg2) {
+    return op == D3DTOP_MODULATE &&
+           ((arg1 == D3DTA_TEXTURE && IsDiffuseArg(arg2)) || (arg2 == D3DTA_TEXTURE && IsDiffuseArg(arg1)));
+}
+
+bool IsPow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+// Which blend the span loops do, or -1 when it is none of theirs.
+int SpanBlend(const Pipeline& p) {
+    if (!p.blend) return kBlendOff;
+    if (p.blendOp != D3DBLENDOP_ADD || p.separateAlpha || p.srcBlend != D3DBLEND_SRCALPHA) return -1;
+    if (p.destBlend == D3DBLEND_INVSRCALPHA) return kBlendAlpha;
+    if (p.destBlend == D3DBLEND_ONE) return kBlendAdd;
+    return -1;
+}
+
+int SpanDepth(const Pipeline& p) {
+    if (!p.depthTest) return kDepthOff;
+    if (p.depthFunc == D3DCMP_LESSEQUAL) return p.depthWrite ? kDepthLessEqualWrite : kDepthLessEqual;
+    if (p.depthFunc == D3DCMP_ALWAYS) return p.depthWrite ? kDepthAlwaysWrite : kDepthOff;
+    return -1;
+}
+
+bool AddressOk(DWORD mode, int size) {
+    return mode == D3DTADDRESS_CLAMP || mode == D3DTADDRESS_BORDER || (mode == D3DTADDRESS_WRAP && IsPow2(size));
+}
+
+int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
+    int64_t q = a / b;
+    return (a % b != 0 && (a < 0)) ? q - 1 : q;
+}
+
+// The pixels of row py inside the triangle: [*xs, *xe); false when none.
+bool RowSpan(const TriangleSetup& s, int py, int* xs, int* xe) {
+    int64_t lo = s.x0, hi = s.x1;
+    for (int k = 0; k < 3; ++k) {
+        int64_t a = s.a[k], r = s.b[k] * py + s.e[k];
+        if (a > 0)
+            lo = std::max(lo, -FloorDiv(r, a));  // a*px + r >= 0  <=>  px >= ceil(-r / a)
+        else if (a < 0)
+            hi = std::min(hi, FloorDiv(r, -a) + 1);  // px <= floor(r / -a)
+        else if (r < 0)
+            return false;
+    }
+    if (lo >= hi) return false;
+    *xs = (int)lo;
+    *xe = (int)hi;
+    return true;
+}
+
+}  // namespace
+
+bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTarget& target, const RasterVertex* v) {
+    int blend = SpanBlend(p);
+    int depth = SpanDepth(p);
+    bool suits = !target.hasAlpha && blend >= 0 && depth >= 0 && !p.specular && !p.alphaTest && p.writeMask == 0xF &&
+                 ModulatesTextureAndDiffuse(p.colorOp, p.colorArg1, p.colorArg2) &&
+                 ModulatesTextureAndDiffuse(p.alphaOp, p.alphaArg1, p.alphaArg2);
+    if (p.textured)
+        suits = suits && AddressOk(p.addressU, p.texWidth) && AddressOk(p.addressV, p.texHeight);
+    if (!suits) return false;
+
+    SpanSource src{};
+    if (p.textured) {
+        const PaddedTexels& padded = states.texture->Padded(p.addressU, p.addressV, p.border);
+        src.padded = &padded;
+        src.width = p.texWidth;
+        src.height = p.texHeight;
+        src.wrapU = p.addressU == D3DTADDRESS_WRAP;
+        src.wrapV = p.addressV == D3DTADDRESS_WRAP;
+    } else {
+        src.padded = &WhitePadded();  // nothing bound: opaque white, as the general path samples
+        src.width = 1;
+        src.height = 1;
+    }
+
+    TriangleSetup tri[2];
+    bool ok[2] = {SetupTriangle(p, target, v[0], v[1], v[2], &tri[0]),
+                  SetupTriangle(p, target, v[0], v[2], v[3], &tri[1])};
+    int y0 = target.clip.bottom, y1 = target.clip.top;
+    for (int t = 0; t < 2; ++t)
+        if (ok[t]) {
+            y0 = std::min(y0, tri[t].y0);
+            y1 = std::max(y1, tri[t].y1);
+        }
+
+    SpanLoop loops[2] = {};
+    for (int t = 0; t < 2; ++t)
+        if (ok[t]) loops[t] = ChooseSpanLoop(tri[t].linear, src, blend, depth, tri[t].constantColor);
+
+    // Row by row, the first triangle's span then the second's: every pixel still sees
+    // the two triangles in drawing order.
+    for (int py = y0; py < y1; ++py) {
+        for (int t = 0; t < 2; ++t) {
+            if (!ok[t] || py < tri[t].y0 || py >= tri[t].y1) continue;
+            int xs, xe;
+            if (RowSpan(tri[t], py, &xs, &xe)) loops[t](src, tri[t], target, py, xs, xe);
+        }
+    }
+    ++d3d9_hooks::Get().spritePathQuads;
+    return true;
+}
+
+}  // namespace d3d9impl

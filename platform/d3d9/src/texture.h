@@ -1,0 +1,71 @@
+// IDirect3DTexture9: a 2D texture with its mip chain, 32-bit texels in memory.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace d3d9impl {
+
+// A copy of level 0 with a one-texel ring around it, filled as the sampler's address
+// modes and border colour say, so that the sprite path never leaves the array.
+struct PaddedTexels {
+    DWORD addressU = 0;
+    DWORD addressV = 0;
+    DWORD border = 0;
+    uint64_t version = 0;
+    int stride = 0;  // (width + 2) texels
+    std::vector<uint32_t> texels;
+    // Summed-area tables over the padded texels: counts of texels whose alpha is not 0,
+    // whose colour is not black, and whose alpha is not 255 ((stride + 1) per row).
+    std::vector<int32_t> nonZeroAlpha;
+    std::vector<int32_t> nonBlack;
+    std::vector<int32_t> notOpaque;
+};
+
+class Texture final : public IDirect3DTexture9 {
+public:
+    // Creates the texture; null (with *result set) when the arguments are refused.
+    static Texture* Create(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                           HRESULT* result);
+
+    HRESULT QueryInterface(REFIID riid, void** object) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    DWORD GetLevelCount() override;
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+
+    // Level 0 for sampling: texels, size, and the alpha forced on for formats without alpha.
+    const uint32_t* Texels() const { return m_Levels[0].texels.data(); }
+    int Width() const { return (int)m_Levels[0].width; }
+    int Height() const { return (int)m_Levels[0].height; }
+    uint32_t AlphaFill() const { return m_Format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u; }
+    // The padded copy for these sampler states (rebuilt after the texels changed).
+    const PaddedTexels& Padded(DWORD addressU, DWORD addressV, DWORD border);
+
+private:
+    struct Level {
+        UINT width;
+        UINT height;
+        std::vector<uint32_t> texels;
+        bool locked;
+        bool readOnly;
+    };
+
+    Texture() = default;
+    ~Texture() override = default;
+
+    ULONG m_RefCount = 1;
+    D3DFORMAT m_Format = D3DFMT_A8R8G8B8;
+    D3DPOOL m_Pool = D3DPOOL_MANAGED;
+    DWORD m_Usage = 0;
+    std::vector<Level> m_Levels;
+    uint64_t m_Version = 1;
+    std::vector<std::unique_ptr<PaddedTexels>> m_Padded;
+};
+
+}  // namespace d3d9impl
