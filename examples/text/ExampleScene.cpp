@@ -34,6 +34,8 @@ bool CreateSprites() {
     sprites.SetColor(s_Rocks[2].Get(), 1, 0xFFFF8040);     // additive, warm
     sprites.SetColor(s_Rocks[1].Get(), 0, 0x80FFFFFF);     // half transparent
     if (!sprites.Create(&s_Jet, "pictures/jet.png", kColorKey)) return false;
+    sprites.SetSrcRect(s_Jet.Get(), 0, 0, 32, 32);  // the first of its three frames
+    sprites.SetScale(s_Jet.Get(), 2.0f, 2.0f, 16.0f, 16.0f);
     return true;
 }
 

@@ -64,7 +64,7 @@ std::vector<GlyphQuad> Quads(const RecordingDevice& device) {
         auto* atlas = static_cast<MemoryTexture*>(static_cast<IDirect3DTexture9*>(draw.texture));
         D3DSURFACE_DESC desc;
         atlas->GetLevelDesc(0, &desc);
-        for (size_t v = 0; v + 5 < draw.vertices.size(); v += 6) {
+        for (size_t v = 0; v + 3 < draw.vertices.size(); v += 4) {
             const RecordedVertex& a = draw.vertices[v];      // top-left
             const RecordedVertex& c = draw.vertices[v + 2];  // bottom-right
             quads.push_back(GlyphQuad{int(a.x + 0.5f), int(a.y + 0.5f), int(c.x + 0.5f), int(c.y + 0.5f),

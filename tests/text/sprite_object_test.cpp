@@ -71,7 +71,7 @@ TEST_F(SpriteObjectTest, DrawsASourceRectangleOneToOne) {
 
     ASSERT_EQ(m_Device.m_Draws.size(), 1u);
     const RecordedDraw& draw = m_Device.m_Draws[0];
-    EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
+    EXPECT_EQ(draw.type, D3DPT_TRIANGLEFAN);
     EXPECT_EQ(draw.primitives, 2u);
     EXPECT_EQ(draw.fvf, DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1));
     EXPECT_EQ(m_Device.m_Stride, 28u);
@@ -80,11 +80,11 @@ TEST_F(SpriteObjectTest, DrawsASourceRectangleOneToOne) {
     const Corner expected[4] = {
         {97.5f, 46.5f, 8 / 64.f, 4 / 32.f}, {129.5f, 46.5f, 40 / 64.f, 4 / 32.f},
         {129.5f, 62.5f, 40 / 64.f, 20 / 32.f}, {97.5f, 62.5f, 8 / 64.f, 20 / 32.f}};
-    const int order[6] = {0, 1, 2, 0, 2, 3};
-    for (int i = 0; i < 6; ++i) {
+    ASSERT_EQ(draw.vertices.size(), 4u);
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
         const RecordedVertex& v = draw.vertices[i];
-        const Corner& c = expected[order[i]];
+        const Corner& c = expected[i];
         EXPECT_FLOAT_EQ(v.x, c.x);
         EXPECT_FLOAT_EQ(v.y, c.y);
         EXPECT_FLOAT_EQ(v.z, 0.25f);
@@ -140,11 +140,9 @@ TEST_P(SpriteSortTest, OrdersTheBatchAsTheFlagsSay) {
     EXPECT_EQ(b.Refs(), 1u);
     std::vector<int> drawn;
     for (const RecordedDraw& draw : m_Device.m_Draws) {
-        for (size_t v = 0; v < draw.vertices.size(); v += 6) {
-            int quad = int((draw.vertices[v].x + 0.5f) / 10);
-            EXPECT_EQ(draw.texture, textures[quad]) << "quad " << quad << " drawn with its own texture";
-            drawn.push_back(quad);
-        }
+        int quad = int((draw.vertices[0].x + 0.5f) / 10);
+        EXPECT_EQ(draw.texture, textures[quad]) << "quad " << quad << " drawn with its own texture";
+        drawn.push_back(quad);
     }
     const auto& accepted = GetParam().accepted;
     EXPECT_NE(std::find(accepted.begin(), accepted.end(), drawn), accepted.end())

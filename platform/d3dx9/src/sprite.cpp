@@ -31,7 +31,7 @@ struct Quad {
 // Device states the sprite sets in Begin and gives back in End.
 constexpr D3DRENDERSTATETYPE kRenderStates[] = {
     D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP,
-    D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC, D3DRS_ALPHAREF, D3DRS_CULLMODE,
+    D3DRS_ALPHATESTENABLE, D3DRS_CULLMODE,
 };
 constexpr D3DTEXTURESTAGESTATETYPE kStageStates[] = {
     D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_ALPHAOP,
@@ -201,21 +201,12 @@ HRESULT Sprite::Flush() {
     SortBatch();
     HRESULT result = D3D_OK;
     m_pDevice->SetFVF(kVertexFormat);
-    std::vector<Vertex> vertices;
-    for (size_t first = 0; first < m_Batch.size();) {
-        // One draw call per run of quads that share a texture: two triangles each.
-        size_t last = first;
-        vertices.clear();
-        while (last < m_Batch.size() && m_Batch[last].texture == m_Batch[first].texture) {
-            const Vertex* q = m_Batch[last].corners;
-            for (int index : {0, 1, 2, 0, 2, 3}) vertices.push_back(q[index]);
-            ++last;
-        }
-        m_pDevice->SetTexture(0, m_Batch[first].texture);
-        HRESULT hr = m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(2 * (last - first)), vertices.data(),
-                                                sizeof(Vertex));
+    IDirect3DTexture9* bound = nullptr;
+    for (const Quad& quad : m_Batch) {
+        if (quad.texture != bound) m_pDevice->SetTexture(0, bound = quad.texture);
+        // Each quad is a fan of two triangles, as a hand-built sprite quad is.
+        HRESULT hr = m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad.corners, sizeof(Vertex));
         if (FAILED(hr) && SUCCEEDED(result)) result = hr;
-        first = last;
     }
     m_pDevice->SetTexture(0, nullptr);
     DropBatch();
@@ -250,13 +241,8 @@ void Sprite::SetStates() {
         m_pDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
         m_pDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         m_pDevice->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-        // Fully transparent texels leave the depth buffer alone too.
-        m_pDevice->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-        m_pDevice->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
-        m_pDevice->SetRenderState(D3DRS_ALPHAREF, 0);
-    } else {
-        m_pDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     }
+    m_pDevice->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
     m_pDevice->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     m_pDevice->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     m_pDevice->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
