@@ -2,6 +2,8 @@
 // The game never calls them.
 #pragma once
 
+#include <cstdint>
+
 #include "windows.h"
 
 namespace host::testing_hooks {
@@ -29,5 +31,11 @@ HWND FirstWindow();
 // Whether the window is shown as desktop fullscreen.
 bool IsShownFullscreen(HWND hwnd);
 bool IsVisible(HWND hwnd);
+
+// ---- Frames ----
+// Called at the end of every host::PresentFrame with the frame shown.
+typedef void (*PresentObserver)(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes,
+                                bool fullscreen, void* user);
+void SetPresentObserver(PresentObserver observer, void* user);
 
 }  // namespace host::testing_hooks

@@ -5,6 +5,7 @@
 
 #include "internal.h"
 #include "win32_host.h"
+#include "win32_testing.h"
 
 namespace win32 {
 
@@ -21,6 +22,16 @@ void ReleasePresenter(Window* window) {
 namespace {
 
 using namespace win32;
+
+struct Observer {
+    host::testing_hooks::PresentObserver callback = nullptr;
+    void* user = nullptr;
+};
+
+Observer& FrameObserver() {
+    static Observer observer;
+    return observer;
+}
 
 void SwitchFullscreen(Window* window, bool fullscreen) {
     window->fullscreen = fullscreen;
@@ -50,6 +61,8 @@ bool EnsureTexture(Window* window, int width, int height) {
     return window->texture != nullptr;
 }
 
+void ShowFrame(Window* window, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen);
+
 }  // namespace
 
 namespace host {
@@ -58,11 +71,28 @@ bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int 
     Window* window = LookupWindow(hwnd);
     if (!window) return false;
     if (fullscreen != window->fullscreen) SwitchFullscreen(window, fullscreen);
+    ShowFrame(window, pixels, width, height, pitchBytes, fullscreen);
+    Observer observer = FrameObserver();
+    if (observer.callback) observer.callback(hwnd, pixels, width, height, pitchBytes, fullscreen, observer.user);
+    return true;
+}
+
+}  // namespace host
+
+namespace host::testing_hooks {
+
+void SetPresentObserver(PresentObserver observer, void* user) { FrameObserver() = Observer{observer, user}; }
+
+}  // namespace host::testing_hooks
+
+namespace {
+
+void ShowFrame(Window* window, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen) {
     // Nothing to show, or nobody to see it: the frame counts as shown.
     if (!window->sdl || !pixels || width <= 0 || height <= 0 || !window->visible || window->minimized ||
         IsHeadless())
-        return true;
-    if (!EnsureTexture(window, width, height)) return true;
+        return;
+    if (!EnsureTexture(window, width, height)) return;
 
     SDL_Renderer* renderer = window->renderer;
     SDL_UpdateTexture(window->texture, nullptr, pixels, pitchBytes);
@@ -78,7 +108,6 @@ bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int 
         SDL_RenderCopy(renderer, window->texture, nullptr, &target);
     }
     SDL_RenderPresent(renderer);
-    return true;
 }
 
-}  // namespace host
+}  // namespace
