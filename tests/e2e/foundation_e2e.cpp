@@ -23,6 +23,7 @@
 #include "KeyState.h"
 #include "WinMain.h"
 #include "testing/clock.h"
+#include "testing/device.h"
 #include "testing/events.h"
 #include "testing/msgbox.h"
 #include "testing/run.h"
@@ -308,6 +309,52 @@ TEST(Pump, ActivationReacquiresBothInputDevicesBeforeTheNextFrame) {
         }
     });
     host::RemoveClockListener(Injector::OnClock, &injector);
+    EXPECT_EQ(result.frames, 4);
+}
+
+// ---- Device loss through the whole program -------------------------------------
+
+TEST(DeviceLoss, NoFrameRunsUntilTheLostDeviceIsResetThenOneRunsInThatPass) {
+    EnterFolder();
+    DWORD lostAt = 0;
+    int resetsBefore = 0;
+    RunResult result = RunProgram(WinMain, [&](const Frame& frame) {
+        if (frame.index == 3) {
+            ForceDeviceLost(2);  // the next present fails; two checks still find it lost
+            lostAt = frame.now;
+            resetsBefore = GetResetInfo().count;
+        }
+        if (frame.index == 4) {
+            // The failed frame's pass (1 ms), then three checks of 1 + 100 ms:
+            // lost, lost, not reset -> reset, and this frame in the same pass.
+            EXPECT_EQ(frame.now - lostAt, 16u + 1u + 3u * 101u);
+            EXPECT_EQ(GetResetInfo().count, resetsBefore + 1);
+            EXPECT_TRUE(g_Window.IsDeviceReset());
+            EXPECT_FALSE(g_D3D.IsLost());
+            RequestClose();
+        }
+    });
+    EXPECT_EQ(result.frames, 4);
+    EXPECT_FALSE(ErrorLogExists()) << "device loss is not reported";
+    EXPECT_TRUE(CapturedBoxes().empty());
+}
+
+TEST(DeviceLoss, AFailedPresentOfAUsableDeviceCostsOneCheck) {
+    EnterFolder();
+    DWORD failedAt = 0;
+    int resetsBefore = 0;
+    RunResult result = RunProgram(WinMain, [&](const Frame& frame) {
+        if (frame.index == 3) {
+            FailPointArm("Present", E_FAIL, 1);
+            failedAt = frame.now;
+            resetsBefore = GetResetInfo().count;
+        }
+        if (frame.index == 4) {
+            EXPECT_EQ(frame.now - failedAt, 16u + 1u + 101u);
+            EXPECT_EQ(GetResetInfo().count, resetsBefore) << "no reset was needed";
+            RequestClose();
+        }
+    });
     EXPECT_EQ(result.frames, 4);
 }
 
