@@ -33,7 +33,11 @@ bool Near(uint32_t a, uint32_t b, int tolerance) {
 
 class ScreenTest : public text_test::GraphicsTest {
 protected:
+    // Runs for each suite of the program; the device and its managers are set up once.
     static void SetUpTestSuite() {
+        static bool s_bReady = false;
+        if (s_bReady) return;
+        s_bReady = true;
         testing_api::UseVirtualClock(1000);
         ASSERT_TRUE(text_test::CreateDevice());
         ASSERT_TRUE(g_D3D.Init());
@@ -43,7 +47,6 @@ protected:
             return alpha << 24 | uint32_t(2 * x) << 16 | uint32_t(2 * y) << 8 | 0x30;
         });
     }
-    static void TearDownTestSuite() { testing_api::UseRealClock(); }
     void SetUp() override {
         GraphicsTest::SetUp();
         // As the game does at the start of every frame's drawing.
