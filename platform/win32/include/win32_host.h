@@ -16,6 +16,9 @@ namespace host {
 bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes,
                   bool fullscreen);
 
+// The desktop's size in pixels (display 0); false without a display.
+bool GetDesktopSize(int* width, int* height);
+
 // Whether the window is the active (focused) one and not minimised.
 bool IsWindowForeground(HWND hwnd);
 bool IsWindowMinimized(HWND hwnd);
