@@ -205,6 +205,40 @@ TEST_F(FontObjectTest, WeightAndWidthChangeTheText) {
     EXPECT_NEAR(Measure(narrow, "ABCDEF").right, 6 * 5, 6);
 }
 
+// How far the ink of a single glyph's top rows lies right of its bottom rows.
+double Lean(const GlyphQuad& q) {
+    int height = q.bottom - q.top, width = q.right - q.left;
+    auto centre = [&](int from, int to) {
+        double sum = 0, weight = 0;
+        for (int y = from; y < to; ++y)
+            for (int x = 0; x < width; ++x) {
+                double alpha = q.atlas->Texel(q.texLeft + x, q.texTop + y) >> 24;
+                sum += alpha * x;
+                weight += alpha;
+            }
+        return weight ? sum / weight : 0.0;
+    };
+    return centre(0, height / 4) - centre(height - height / 4, height);
+}
+
+TEST_F(FontObjectTest, ItalicLeansTheGlyphs) {
+    double lean[2];
+    for (BOOL italic : {FALSE, TRUE}) {
+        RecordingDevice device;
+        D3DXFONT_DESCA desc = Description(40, 0, FW_NORMAL, italic);
+        ID3DXFont* font = nullptr;
+        ASSERT_EQ(D3DXCreateFontIndirectA(&device, &desc, &font), D3D_OK);
+        RECT rect = {0, 0, 0, 0};
+        font->DrawTextA(nullptr, "|", -1, &rect, DT_NOCLIP, 0xFFFFFFFF);
+        std::vector<GlyphQuad> quads = Quads(device);
+        ASSERT_EQ(quads.size(), 1u);
+        lean[italic] = Lean(quads[0]);
+        font->Release();
+    }
+    EXPECT_NEAR(lean[0], 0.0, 0.5) << "an upright bar";
+    EXPECT_GT(lean[1], 3.0) << "a leaning bar";
+}
+
 TEST_F(FontObjectTest, ClipsToTheRectangleUnlessToldNotTo) {
     ID3DXFont* font = MakeFont(Description(16));
     ASSERT_NE(font, nullptr);
