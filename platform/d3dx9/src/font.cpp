@@ -98,14 +98,10 @@ public:
     }
     INT DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWORD format, D3DCOLOR color) override;
 
-    HRESULT OnLostDevice() override {
-        if (HRESULT hr = FailPointCheck("OnLostDevice.Font"); FAILED(hr)) return hr;
-        return m_pSprite ? m_pSprite->OnLostDevice() : D3D_OK;
-    }
-    HRESULT OnResetDevice() override {
-        if (HRESULT hr = FailPointCheck("OnResetDevice.Font"); FAILED(hr)) return hr;
-        return m_pSprite ? m_pSprite->OnResetDevice() : D3D_OK;
-    }
+    // The atlas pages are managed textures and the font's own sprite holds a
+    // batch only inside DrawTextA: nothing to give up or rebuild.
+    HRESULT OnLostDevice() override { return FailPointCheck("OnLostDevice.Font"); }
+    HRESULT OnResetDevice() override { return FailPointCheck("OnResetDevice.Font"); }
 
 private:
     ~Font() override {
