@@ -4,77 +4,10 @@
 
 #include <vector>
 
-#include "raster_pixel.h"
+#include "raster_span_core.h"
 
 namespace d3d9impl {
 namespace {
-
-struct SpanContext {
-    const uint32_t* texels;  // padded: texel (i, j) at (j + 1) * stride + (i + 1)
-    int stride, width, height;
-};
-
-// Wrapping (power-of-two sizes) keeps the left/top texel inside the picture; clamp and
-// border keep it inside the ring, where the padded texels already hold the edge or the
-// border colour. Beyond the ring both texels of a pair are equal, so moving the weight
-// fully onto the ring texel gives the same sample.
-template <bool Wrap>
-inline void LinearIndex(int32_t t, int size, int* index, uint32_t* weight) {
-    int i = LinearTexel(t);
-    uint32_t f = LinearWeight(t);
-    if (Wrap) {
-        i &= size - 1;
-    } else if (i < -1) {
-        i = -1;
-        f = 0;
-    } else if (i > size - 1) {
-        i = size - 1;
-        f = 128;
-    }
-    *index = i;
-    *weight = f;
-}
-
-template <bool Wrap>
-inline int PointIndex(int32_t t, int size) {
-    int i = PointTexel(t);
-    if (Wrap) return i & (size - 1);
-    return i < -1 ? -1 : (i > size ? size : i);
-}
-
-template <bool Linear, bool WrapU, bool WrapV>
-inline uint32_t SampleSpan(const SpanContext& c, int32_t tu, int32_t tv) {
-    if (!Linear) {
-        int i = PointIndex<WrapU>(tu, c.width), j = PointIndex<WrapV>(tv, c.height);
-        return c.texels[(size_t)(j + 1) * c.stride + (i + 1)];
-    }
-    int i, j;
-    uint32_t fx, fy;
-    LinearIndex<WrapU>(tu, c.width, &i, &fx);
-    LinearIndex<WrapV>(tv, c.height, &j, &fy);
-    const uint32_t* t = c.texels + (size_t)(j + 1) * c.stride + (i + 1);
-    return Bilinear(t[0], t[1], t[c.stride], t[c.stride + 1], fx, fy);
-}
-
-inline uint32_t Modulate(uint32_t tex, uint32_t diffuse) {
-    return PackArgb(Mul255(tex >> 24, diffuse >> 24), Mul255(Channel(tex, 16), Channel(diffuse, 16)),
-                    Mul255(Channel(tex, 8), Channel(diffuse, 8)), Mul255(Channel(tex, 0), Channel(diffuse, 0)));
-}
-
-template <int Blend>
-inline uint32_t BlendSpan(uint32_t src, uint32_t dst) {
-    if (Blend == kBlendOff) return src;
-    uint32_t sa = src >> 24;
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t s = Channel(src, shift);
-        // The target has no alpha: its alpha reads as 255.
-        uint32_t d = shift == 24 ? 255 : Channel(dst, shift);
-        uint32_t v = Blend == kBlendAlpha ? Mul255(s, sa) + Mul255(d, 255 - sa) : Mul255(s, sa) + d;
-        out |= (v > 255 ? 255 : v) << shift;
-    }
-    return out;
-}
 
 template <bool Linear, bool WrapU, bool WrapV, int Blend, int Depth, bool ConstantColor>
 void Span(const SpanSource& src, const TriangleSetup& s, const RenderTarget& target, int py, int xs, int xe) {
@@ -144,7 +77,10 @@ struct SpanTable {
 
 }  // namespace
 
-SpanLoop ChooseSpanLoop(bool linear, const SpanSource& src, int blend, int depth, bool constantColor) {
+SpanLoop ChooseSpanLoop(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
+                        bool constantDepth, bool zeroDepth) {
+    if (SpanLoop fast = ChooseSpanLoopAvx2(linear, src, blend, depth, constantColor, constantDepth, zeroDepth))
+        return fast;
     static const SpanTable table;
     int index = (linear ? 96 : 0) + (src.wrapU ? 48 : 0) + (src.wrapV ? 24 : 0) + blend * 8 + depth * 2 +
                 (constantColor ? 1 : 0);
@@ -156,6 +92,7 @@ const PaddedTexels& WhitePadded() {
         PaddedTexels p;
         p.stride = 3;
         p.texels.assign(9, 0xFFFFFFFFu);
+        BuildCoverageTables(&p);
         return p;
     }();
     return white;

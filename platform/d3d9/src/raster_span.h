@@ -18,7 +18,11 @@ struct SpanSource {
 typedef void (*SpanLoop)(const SpanSource& src, const TriangleSetup& s, const RenderTarget& target, int py, int xs,
                          int xe);
 
-SpanLoop ChooseSpanLoop(bool linear, const SpanSource& src, int blend, int depth, bool constantColor);
+SpanLoop ChooseSpanLoop(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
+                        bool constantDepth, bool zeroDepth);
+// The vectorised loop for the commonest states, when the processor has AVX2; else null.
+SpanLoop ChooseSpanLoopAvx2(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
+                            bool constantDepth, bool zeroDepth);
 
 // A 1x1 opaque white picture with its ring: what an unbound stage samples.
 const PaddedTexels& WhitePadded();

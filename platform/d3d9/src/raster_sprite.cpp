@@ -104,7 +104,8 @@ bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTar
 
     SpanLoop loops[2] = {};
     for (int t = 0; t < 2; ++t)
-        if (ok[t]) loops[t] = ChooseSpanLoop(tri[t].linear, src, blend, depth, tri[t].constantColor);
+        if (ok[t]) loops[t] = ChooseSpanLoop(tri[t].linear, src, blend, depth, tri[t].constantColor, tri[t].constantDepth,
+                                      tri[t].constantDepth && DepthFromFixed(tri[t].depth.c) == 0);
 
     // Row by row, the first triangle's span then the second's: every pixel still sees
     // the two triangles in drawing order.

@@ -169,10 +169,15 @@ const PaddedTexels& Texture::Padded(DWORD addressU, DWORD addressV, DWORD border
             padded->texels[(size_t)(j + 1) * (w + 2) + (i + 1)] = texel;
         }
     }
-    BuildTable(padded->texels, w + 2, h + 2, [](uint32_t t) { return (t >> 24) != 0; }, &padded->nonZeroAlpha);
-    BuildTable(padded->texels, w + 2, h + 2, [](uint32_t t) { return (t & 0xFFFFFFu) != 0; }, &padded->nonBlack);
-    BuildTable(padded->texels, w + 2, h + 2, [](uint32_t t) { return (t >> 24) != 0xFF; }, &padded->notOpaque);
+    BuildCoverageTables(padded);
     return *padded;
+}
+
+void BuildCoverageTables(PaddedTexels* padded) {
+    const int w = padded->stride, h = (int)(padded->texels.size() / padded->stride);
+    BuildTable(padded->texels, w, h, [](uint32_t t) { return (t >> 24) != 0; }, &padded->nonZeroAlpha);
+    BuildTable(padded->texels, w, h, [](uint32_t t) { return (t & 0xFFFFFFu) != 0; }, &padded->nonBlack);
+    BuildTable(padded->texels, w, h, [](uint32_t t) { return (t >> 24) != 0xFF; }, &padded->notOpaque);
 }
 
 }  // namespace d3d9impl

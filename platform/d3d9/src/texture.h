@@ -25,6 +25,9 @@ struct PaddedTexels {
     std::vector<int32_t> notOpaque;
 };
 
+// Fills the summed-area tables of a padded picture from its texels.
+void BuildCoverageTables(PaddedTexels* padded);
+
 class Texture final : public IDirect3DTexture9 {
 public:
     // Creates the texture; null (with *result set) when the arguments are refused.
