@@ -9,7 +9,9 @@ set -u
 exe="$1"; assets="$2"; mode="$3"; closer="${4:-}"
 
 work="$(mktemp -d)"
-trap 'kill $pid 2>/dev/null; [ -n "${xvfb_pid:-}" ] && kill $xvfb_pid 2>/dev/null; rm -rf "$work"' EXIT
+cleanup() { kill "${pid:-}" 2>/dev/null; [ -n "${xvfb_pid:-}" ] && kill "$xvfb_pid" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+trap 'exit 1' TERM INT
 ln -s "$assets/pictures" "$work/pictures"
 ln -s "$assets/sounds" "$work/sounds"
 cd "$work"
@@ -64,19 +66,23 @@ unset SDL_VIDEODRIVER WAYLAND_DISPLAY
 SDL_AUDIODRIVER=dummy "$exe" &
 pid=$!
 
-window=""
+# The window shown with the title; SDL may make short-lived windows first,
+# so a match counts only when its geometry can be read.
+window=""; info=""
 for _ in $(seq 300); do
   kill -0 "$pid" 2>/dev/null || fail "the program ended early"
   # The title is UTF-8: compare names whole (xdotool's pattern search misses it).
   for candidate in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-    [ "$(xdotool getwindowname "$candidate" 2>/dev/null)" = "ホシクダキ" ] && window=$candidate
+    if [ "$(xdotool getwindowname "$candidate" 2>/dev/null)" = "ホシクダキ" ] &&
+       info=$(xwininfo -id "$candidate" 2>/dev/null); then
+      window=$candidate
+    fi
   done
   [ -n "$window" ] && break
   sleep 0.1
 done
 [ -n "$window" ] || fail "no visible window titled ホシクダキ"
 
-info=$(xwininfo -id "$window")
 width=$(awk '/Width:/ {print $2}' <<<"$info")
 height=$(awk '/Height:/ {print $2}' <<<"$info")
 [ "$width" = 800 ] && [ "$height" = 600 ] || fail "client area ${width}x${height}, not 800x600"

@@ -20,8 +20,9 @@ struct Clock {
 };
 
 Clock& C() {
-    static Clock clock;
-    return clock;
+    // Never destroyed: the mixer removes its listener during static destruction.
+    static Clock* clock = new Clock;
+    return *clock;
 }
 
 DWORD MonotonicMs() {

@@ -11,10 +11,11 @@ struct ArmedPoint {
     int skip;
 };
 
-// Function-local so that it exists before any global constructor uses it.
+// Function-local so that it exists before any global constructor uses it,
+// and never destroyed, so that global destructors may still ask.
 std::map<std::string, ArmedPoint>& Points() {
-    static std::map<std::string, ArmedPoint> points;
-    return points;
+    static auto* points = new std::map<std::string, ArmedPoint>;
+    return *points;
 }
 
 }  // namespace

@@ -50,8 +50,9 @@ namespace {
 using namespace win32;
 
 std::vector<std::pair<host::InputSink, void*>>& Sinks() {
-    static std::vector<std::pair<host::InputSink, void*>> sinks;
-    return sinks;
+    // Never destroyed: input devices remove their sinks during static destruction.
+    static auto* sinks = new std::vector<std::pair<host::InputSink, void*>>;
+    return *sinks;
 }
 
 void Deliver(host::InputEvent::Kind kind, int scancode, int button, int dx, int dy) {

@@ -18,8 +18,8 @@ struct BoxHook {
 };
 
 BoxHook& Hook() {
-    static BoxHook hook;
-    return hook;
+    static BoxHook* hook = new BoxHook;  // never destroyed (used until exit)
+    return *hook;
 }
 
 std::string Utf8(const char* cp932) {

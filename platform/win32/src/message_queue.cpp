@@ -17,8 +17,8 @@ struct Queue {
 };
 
 Queue& Q() {
-    static Queue queue;
-    return queue;
+    static Queue* queue = new Queue;  // never destroyed (used until exit)
+    return *queue;
 }
 
 bool Matches(const MSG& msg, HWND hwnd, UINT filterMin, UINT filterMax) {

@@ -29,8 +29,8 @@ struct Observer {
 };
 
 Observer& FrameObserver() {
-    static Observer observer;
-    return observer;
+    static Observer* observer = new Observer;  // never destroyed (used until exit)
+    return *observer;
 }
 
 void SwitchFullscreen(Window* window, bool fullscreen) {

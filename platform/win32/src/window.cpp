@@ -26,8 +26,10 @@ struct Registry {
 };
 
 Registry& Reg() {
-    static Registry registry;
-    return registry;
+    // Never destroyed: the device and input objects ask about their window
+    // while the program's globals are destroyed after the entry point.
+    static Registry* registry = new Registry;
+    return *registry;
 }
 
 int FindClass(const char* name) {
