@@ -286,6 +286,36 @@ TEST_F(D3DTest, ResetFailures) {
     }
 }
 
+struct InitCase {
+    const char* name;
+    int skip;  // D3DXCreateSprite calls that succeed before the failing one
+    bool result;
+    std::vector<std::string> boxes;
+};
+
+// Init: the DX sprite manager first, then the font; a failure ends Init before the sampler states.
+TEST_F(D3DTest, InitStopsAtTheFirstManagerThatFails) {
+    ASSERT_TRUE(gfx_test::CreateGlobalDevice());  // the managers make their objects on g_D3D's device
+    const InitCase cases[] = {
+        {"DX sprite manager fails", 0, false, {"DXスプライトの初期化に失敗しました"}},
+        {"font fails", 1, false, {"スプライトの初期化に失敗しました"}},
+        {"both work", 2, true, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        CD3D d3d;
+        ASSERT_TRUE(d3d.Create(gfx_test::TestWindow(), 64, 48, nullptr, true));
+        testing_api::ArmFailPoint("D3DXCreateSprite", E_OUTOFMEMORY, 1, c.skip);
+        EXPECT_EQ(c.result, d3d.Init());
+        testing_api::DisarmFailPoints();
+        EXPECT_EQ(c.boxes, BoxTexts());
+        DWORD address = 0;
+        d3d.GetDevice()->GetSamplerState(0, D3DSAMP_ADDRESSU, &address);
+        EXPECT_EQ(DWORD(c.result ? D3DTADDRESS_BORDER : D3DTADDRESS_WRAP), address);
+    }
+}
+
 // The managers hear of a reset in order: font, DX sprites, (device reset),
 // lights, font, DX sprites. Their sprite objects are made to fail so that
 // each notice shows itself with a box; the light shows whether it was set again.
