@@ -32,9 +32,9 @@ bool MakeFire(const std::string& dir) {
             float t = along / len;
             float d, w;
             if (t < 0) {
-                // Behind the head: a round glow, flattened a little toward the fall.
-                d = std::sqrt(across * across + along * along * 1.6f);
-                w = headR;
+                // Ahead of the head the trail ends in a round cap, hidden under the meteor.
+                d = std::sqrt(across * across + along * along * 2.2f);
+                w = headR * 0.9f;
                 t = 0;
             } else {
                 d = std::fabs(across);
@@ -42,9 +42,11 @@ bool MakeFire(const std::string& dir) {
             }
             // Tongues: noise stretched along the trail, growing toward the tail.
             float n = Fractal(along * 0.07f, across * 0.22f, 4, 913);
-            float limit = w * (0.62f + 0.75f * n) * (1 - 0.25f * t);
+            float ragged = t < 0.12f ? 0.3f : 0.75f;  // a smooth cap, ragged tongues behind it
+            float limit = w * (1.0f - ragged * 0.5f + ragged * n) * (1 - 0.25f * t);
             if (d >= limit || t > 0.97f) continue;
-            float heat = (1 - d / limit) * 0.75f + (1 - t) * 0.55f - 0.3f + (n - 0.5f) * 0.35f;
+            // The game draws the trail at about 39 % brightness and opacity: keep it hot.
+            float heat = (1 - d / limit) * 0.75f + (1 - t) * 0.55f - 0.12f + (n - 0.5f) * 0.35f;
             img.At(x, y) = Band(FLAME, heat);
         }
     }

@@ -42,8 +42,8 @@ Image Rock(int w, int h, float rx, float ry, uint64_t seed, const std::vector<Cr
                 float ox = (dx - c.x) / c.r, oy = (dy - c.y) / c.r;
                 float d = std::sqrt(ox * ox + oy * oy);
                 float toward = (ox * lx + oy * ly) / lxy;  // +1 on the side facing the light
-                if (d < 1.0f) light += -0.12f - 0.32f * toward;  // the bowl: far wall lit, near wall shaded
-                else if (d < 1.35f) light += 0.16f * toward;  // the rim
+                if (d < 1.0f) light += -0.2f - 0.42f * toward;  // the bowl: far wall lit, near wall shaded
+                else if (d < 1.3f) light += 0.2f * toward;  // the rim
             }
             img.At(x, y) = Band(ROCK, light);
         }
