@@ -219,6 +219,30 @@ TEST_F(SpriteManagerTest, BlendModesAgainstHandComputedValues) {
         }
 }
 
+// Translucent tiles laid edge to edge: every pixel is blended exactly once
+// (no seam drawn twice, no gap), also when the edges fall on pixel centres.
+TEST_F(SpriteManagerTest, AdjacentSpritesNeitherOverlapNorLeaveGaps) {
+    struct Origin {
+        float x, y;
+        int firstX, firstY;  // the first covered pixel
+    };
+    const Origin origins[] = {{20.0f, 30.0f, 20, 30}, {20.5f, 30.5f, 20, 30}, {20.3f, 30.8f, 20, 31}};
+    const DWORD inside = Blend(FLAT, 0xFFFFFFFF, 0, BACKGROUND & 0xFFFFFF);
+    for (const Origin& o : origins) {
+        SCOPED_TRACE(::testing::Message() << "origin " << o.x << "," << o.y);
+        ASSERT_TRUE(Sprites().Create(&a, "flat.png", 0));
+        ASSERT_TRUE(gfx_test::BeginFrame(BACKGROUND));
+        for (int j = 0; j < 3; ++j)
+            for (int i = 0; i < 3; ++i) Sprites().Draw(a.Get(), o.x + 8.0f * i, o.y + 8.0f * j, 0);
+        ExpectFrame(
+            gfx_test::EndFrame(),
+            [&](int x, int y) -> long long {
+                return Inside(x, o.firstX, o.firstX + 24) && Inside(y, o.firstY, o.firstY + 24) ? Px(inside) : -1;
+            },
+            1);
+    }
+}
+
 TEST_F(SpriteManagerTest, CornerColoursGoTopLeftTopRightBottomRightBottomLeft) {
     ASSERT_TRUE(Sprites().Create(&a, "white64.png", 0));
     ASSERT_TRUE(Sprites().SetColor(a.Get(), 0, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF));
