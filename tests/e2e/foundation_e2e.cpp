@@ -103,6 +103,15 @@ TEST(Loop, RunsUntilTheCloseButton) {
             EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(MainWindow(), GWL_STYLE)),
                       static_cast<DWORD>(0x00CA0000 | WS_VISIBLE));
         }
+        if (frame.index == 2) {
+            // A second creation is refused and changes nothing.
+            HWND before = g_Window.GetHWnd();
+            IDirect3DDevice9* device = g_D3D.GetDevice();
+            EXPECT_FALSE(g_Window.Create(GetModuleHandleA(nullptr)));
+            EXPECT_EQ(g_Window.GetHWnd(), before);
+            EXPECT_EQ(g_D3D.GetDevice(), device);
+            EXPECT_EQ(host::testing_hooks::FirstWindow(), before);
+        }
         if (frame.index == 5) RequestClose();
     });
     EXPECT_EQ(result.exitCode, 0);
@@ -214,6 +223,24 @@ TEST(Pump, WmSizeResetsTheDeviceMinimiseAndRestore) {
         }
     });
     EXPECT_EQ(result.frames, 6);
+}
+
+TEST(Pump, AFailedResetFromWmSizeIsNotReportedAndALaterFrameRecovers) {
+    EnterFolder();
+    int firstAtNewSize = 0;
+    RunResult result = RunProgram(WinMain, [&](const Frame& frame) {
+        if (frame.index == 3) {
+            FailPointArm("Reset", D3DERR_INVALIDCALL, 1);
+            ResizeWindowTo(640, 480);
+        }
+        if (frame.width == 640 && firstAtNewSize == 0) firstAtNewSize = frame.index;
+        if (frame.index == 6) RequestClose();
+    });
+    EXPECT_EQ(result.frames, 6);
+    EXPECT_GT(firstAtNewSize, 3);
+    EXPECT_LE(firstAtNewSize, 5) << "the device-lost handling reset the device again";
+    EXPECT_FALSE(ErrorLogExists());
+    EXPECT_TRUE(CapturedBoxes().empty());
 }
 
 TEST(Pump, DigitOneTogglesFullscreenAndBackToTheStoredPlace) {
@@ -416,6 +443,10 @@ const FailureRow kRows[] = {
     {"ViewportAtCreation", {{"SetViewport", D3DERR_INVALIDCALL, 1}},
      {"CD3D::Create() : SetViewport()"}, {"ビューポートの設定に失敗しました"}, false, false},
     // A window that was not made shows up as the device's failure.
+    {"ClassNotRegistered", {{"RegisterClassExA", E_FAIL, -1}},
+     {"CD3D::CreateDevice() : CreateDevice() T&L HAL\n\t\tD3DERR_INVALIDCALL",
+      "CD3D::CreateDevice() : CreateDevice() HAL\n\t\tD3DERR_INVALIDCALL", "CD3D::Create() : CreateDevice()"},
+     {"Direct3D デバイスの作成に失敗しました"}, false, false},
     {"WindowNotMade", {{"CreateWindowExA", E_FAIL, -1}},
      {"CD3D::CreateDevice() : CreateDevice() T&L HAL\n\t\tD3DERR_INVALIDCALL",
       "CD3D::CreateDevice() : CreateDevice() HAL\n\t\tD3DERR_INVALIDCALL", "CD3D::Create() : CreateDevice()"},
