@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <failpoint.h>
+#include <win32_host.h>
 #include <windows.h>
 
 #include "recording_window.h"
@@ -147,6 +148,13 @@ TEST(WindowCreationTest, UnknownClassAndFailPointsGiveNoWindow) {
     EXPECT_EQ(RegisterClassExA(&wc), 0);
     EXPECT_NE(RegisterClassExA(&wc), 0) << "the point fired once";
     EXPECT_EQ(RegisterClassExA(&wc), 0) << "a class is registered once";
+}
+
+TEST_F(WindowTest, DesktopSizeIsKnownOnceWindowsExist) {
+    int width = 0, height = 0;
+    ASSERT_TRUE(host::GetDesktopSize(&width, &height));
+    EXPECT_GT(width, 0);
+    EXPECT_GT(height, 0);
 }
 
 TEST(StockObjectsTest, TheClassRecordGetsRealHandles) {

@@ -214,6 +214,15 @@ bool IsWindowMinimized(HWND hwnd) {
     return window && window->minimized;
 }
 
+bool GetDesktopSize(int* width, int* height) {
+    if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+    SDL_DisplayMode mode{};
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0 || mode.w <= 0 || mode.h <= 0) return false;
+    if (width) *width = mode.w;
+    if (height) *height = mode.h;
+    return true;
+}
+
 }  // namespace host
 
 namespace host::testing_hooks {
