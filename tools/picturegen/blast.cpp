@@ -22,8 +22,10 @@ bool MakeBlast(const std::string& dir) {
             float billow = Fractal(std::cos(th) * 2.5f + 10, std::sin(th) * 2.5f + 10, 4, 77);
             float rays = std::pow(std::fabs(std::sin(th * 5.0f + 0.7f) * std::sin(th * 3.0f + 0.2f)), 6.0f);
             float edge = std::fmin(0.98f, 0.62f + 0.3f * billow + 0.25f * rays);
+            if (r >= edge) continue;  // black beyond the ragged edge, which stays inside the picture
             float grain = Fractal(x * 0.09f, y * 0.09f, 4, 1234) - 0.5f;
             float heat = 1.0f - r / edge + grain * 0.35f * r;
+            heat *= std::fmin(1.0f, (edge - r) / 0.15f);  // fade out toward the ragged edge
             if (r < 0.16f) heat = std::fmax(heat, 1.0f - r * 0.8f);
             if (heat <= 0) continue;
             Rgb col = Ramp(ramp, std::pow(heat, 0.8f));
