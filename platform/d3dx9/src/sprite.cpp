@@ -3,6 +3,7 @@
 // (and samples the same texels) as a quad built by hand with the 0.5 shift.
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <new>
 #include <vector>
 
