@@ -6,7 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
-#include <regex>
+#include <cctype>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -26,12 +26,13 @@ inline std::vector<std::string> LogEntries() {
     std::ifstream in("ErrorLog.txt", std::ios::binary);
     std::vector<std::string> entries;
     if (!in) return entries;
-    static const std::regex stamp("^[0-2][0-9]:[0-5][0-9]:[0-5][0-9] - ");
+    auto digits = [](const std::string& s, size_t at) { return std::isdigit((unsigned char)s[at]) && std::isdigit((unsigned char)s[at + 1]); };
     std::string line;
     while (std::getline(in, line)) {
-        std::smatch m;
-        if (std::regex_search(line, m, stamp))
-            entries.push_back(line.substr(m.length()));
+        bool stamped = line.size() >= 11 && digits(line, 0) && line[2] == ':' && digits(line, 3) && line[5] == ':' &&
+                       digits(line, 6) && line.compare(8, 3, " - ") == 0;
+        if (stamped)
+            entries.push_back(line.substr(11));
         else if (!entries.empty())
             entries.back() += "\n" + line;
         else
