@@ -132,7 +132,9 @@ TEST_F(PathsTest, SpritePathGivesTheGeneralPathsPixels) {
         for (size_t i = 0; i < general.size(); ++i) {
             if (general[i] != fast[i] || generalDepth[i] != fastDepth[i]) {
                 if (++differing <= 5)
-                    ADD_FAILURE() << "scene " << scene << " pixel " << i % 64 << "," << i / 64 << ": general "
+                    ADD_FAILURE() << "scene " << scene << " (texture " << s.textureWidth << "x" << s.textureHeight
+                                  << " bound " << s.bound << " filter " << s.filter << " address " << s.addressU
+                                  << "/" << s.addressV << " blend " << s.blend << " depth " << s.depth << ") pixel " << i % 64 << "," << i / 64 << ": general "
                                   << std::hex << general[i] << " sprite path " << fast[i] << " depth "
                                   << generalDepth[i] << " / " << fastDepth[i];
             }

@@ -152,8 +152,10 @@ HRESULT Device::AllocateBuffers(const D3DPRESENT_PARAMETERS& params) {
         std::vector<uint32_t> depth;
         if (params.EnableAutoDepthStencil) depth.assign(n, 0xFFFFFF00u);
         std::vector<D3DMATRIX> transforms(kTransformCount, Identity());
+        std::vector<uint8_t> uniform(params.BackBufferHeight, 1);
         m_Color.swap(color);
         m_Depth.swap(depth);
+        m_DepthRowUniform.swap(uniform);
         m_Transforms.swap(transforms);
         m_Lights.clear();
     } catch (const std::bad_alloc&) {
@@ -329,7 +331,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             if (flags & D3DCLEAR_TARGET) std::fill_n(m_Color.data() + (size_t)y * pitch + x0, x1 - x0, color);
             if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
                 uint32_t* row = m_Depth.data() + (size_t)y * pitch;
-                for (LONG x = x0; x < x1; ++x) row[x] = (row[x] & keep) | (depthStencil & ~keep);
+                // A row cleared whole holds one value when what is kept of it was alike.
+                uint32_t kept = row[x0] & keep;
+                bool alike = true;
+                for (LONG x = x0; x < x1; ++x) {
+                    alike &= (row[x] & keep) == kept;
+                    row[x] = (row[x] & keep) | (depthStencil & ~keep);
+                }
+                m_DepthRowUniform[y] = x0 == 0 && x1 == pitch && alike;
             }
         }
     }
@@ -489,6 +498,8 @@ RenderTarget Device::Target() {
     t.hasAlpha = m_Params.BackBufferFormat == D3DFMT_A8R8G8B8;
     t.depth = m_Depth.empty() ? nullptr : m_Depth.data();
     t.depthPitch = t.pitch;
+    t.depthRowUniform = m_DepthRowUniform.data();
+    t.width = t.pitch;
     t.clip = RECT{(LONG)m_Viewport.X, (LONG)m_Viewport.Y, (LONG)(m_Viewport.X + m_Viewport.Width),
                   (LONG)(m_Viewport.Y + m_Viewport.Height)};
     return t;

@@ -89,6 +89,7 @@ private:
     D3DPRESENT_PARAMETERS m_Params{};
     std::vector<uint32_t> m_Color;
     std::vector<uint32_t> m_Depth;  // D24S8: depth << 8 | stencil
+    std::vector<uint8_t> m_DepthRowUniform;  // see RenderTarget::depthRowUniform
     D3DVIEWPORT9 m_Viewport{};
     DeviceStates m_States{};
     Texture* m_Textures[kStageCount] = {};

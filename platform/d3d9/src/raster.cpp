@@ -349,6 +349,8 @@ uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAl
 }  // namespace
 
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const TriangleSetup& s) {
+    if (p.depthWrite)
+        for (int py = s.y0; py < s.y1; ++py) t.depthRowUniform[py] = 0;
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* row = t.color + (size_t)py * t.pitch;
         uint32_t* depthRow = t.depth ? t.depth + (size_t)py * t.depthPitch : nullptr;

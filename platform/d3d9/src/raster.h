@@ -24,6 +24,10 @@ struct RenderTarget {
     bool hasAlpha;       // A8R8G8B8 (else the alpha byte means nothing and reads as 255)
     uint32_t* depth;     // D24S8 packed depth << 8 | stencil, null without a depth buffer
     int depthPitch;      // in values
+    // Per row of the depth buffer: 1 when every value of the row is the same (the row's
+    // first), which lets whole spans pass or fail at once. Whoever writes depth keeps it.
+    uint8_t* depthRowUniform;
+    int width;           // of both buffers
     RECT clip;           // the viewport: nothing is drawn outside it
 };
 

@@ -87,35 +87,43 @@ HK_AVX2_INLINE __m256i Sample4(const SpanContext& c, __m128i tu, __m128i tv) {
 }
 
 
-// Both columns of one texel row pair already weighed by fy: what every pixel of a span
-// whose v does not change along the row (unrotated sprites) reads. Entry i + 1 holds
-// texel column i of the ring-padded picture as 4 x 16-bit channels.
+// Both rows of a texel row pair already weighed by fy: what every pixel of a span whose
+// v does not change along the row (unrotated sprites) reads. `weighed` holds texel column
+// i (ring indices -1..width) at entry i + 1 as 4 x 16-bit channels; `pairs` holds at
+// entry i + 1 columns i and i + 1 interleaved channel by channel, ready for madd.
 struct RowColumns {
-    alignas(32) int16_t values[(8192 + 2 + 8) * 4];
+    alignas(32) int16_t weighed[(8192 + 2 + 8) * 4];
+    alignas(32) int16_t pairs[(8192 + 2 + 8) * 8];
 };
 
-HK_AVX2_INLINE void WeighColumns(const SpanContext& c, int j0, uint32_t fy, int first, int last, int16_t* out) {
+HK_AVX2_INLINE void WeighColumns(const SpanContext& c, int j0, uint32_t fy, int first, int last, RowColumns* out) {
     const uint32_t* top = c.texels + (size_t)(j0 + 1) * c.stride;
     const uint32_t* bottom = top + c.stride;
     const __m256i wTop = _mm256_set1_epi16((short)(128 - fy)), wBottom = _mm256_set1_epi16((short)fy);
-    // Columns first..last (ring indices -1..width), four at a time, then one by one.
+    int16_t* v = out->weighed;
+    // Columns first..last, four at a time, then one by one.
     int i = first;
     for (; i + 3 <= last; i += 4) {
         __m256i t = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + i + 1)));
         __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + i + 1)));
-        __m256i v = _mm256_add_epi16(_mm256_mullo_epi16(t, wTop), _mm256_mullo_epi16(b, wBottom));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + (i + 1) * 4), v);
+        __m256i w = _mm256_add_epi16(_mm256_mullo_epi16(t, wTop), _mm256_mullo_epi16(b, wBottom));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + (i + 1) * 4), w);
     }
     for (; i <= last; ++i)
         for (int ch = 0; ch < 4; ++ch) {
             uint32_t t = Channel(top[i + 1], ch * 8), b = Channel(bottom[i + 1], ch * 8);
-            out[(i + 1) * 4 + ch] = (int16_t)(t * (128 - fy) + b * fy);
+            v[(i + 1) * 4 + ch] = (int16_t)(t * (128 - fy) + b * fy);
         }
+    const __m128i pairUp = _mm_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    for (i = first; i < last; ++i) {
+        __m128i two = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + (i + 1) * 4));
+        _mm_store_si128(reinterpret_cast<__m128i*>(out->pairs + (i + 1) * 8), _mm_shuffle_epi8(two, pairUp));
+    }
 }
 
-// Eight pixels of a row span from the weighed columns: 4 x 16-bit channels of pixels
-// 0..3 in `lo` and 4..7 in `hi` (lane 0: pixels 0, 1; lane 1: 2, 3).
-HK_AVX2_INLINE void Horizontal8(const int16_t* columns, int width, __m256i tu8, __m256i* lo, __m256i* hi) {
+// Eight pixels of a row span from the weighed columns, as 4 x 16-bit channels in the
+// order of the byte unpacks: `lo` holds pixels 0, 1 | 4, 5 and `hi` pixels 2, 3 | 6, 7.
+HK_AVX2_INLINE void Horizontal8(const RowColumns& columns, int width, __m256i tu8, __m256i* lo, __m256i* hi) {
     const __m256i minus1 = _mm256_set1_epi32(-1), last = _mm256_set1_epi32(width - 1);
     __m256i t = _mm256_sub_epi32(tu8, _mm256_set1_epi32(32768));
     __m256i i0 = _mm256_srai_epi32(t, 16), fx = _mm256_and_si256(_mm256_srai_epi32(t, 9), _mm256_set1_epi32(127));
@@ -124,58 +132,62 @@ HK_AVX2_INLINE void Horizontal8(const int16_t* columns, int width, __m256i tu8, 
     fx = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx), _mm256_set1_epi32(128), above);
     __m256i weights = _mm256_or_si256(_mm256_slli_epi32(fx, 16), _mm256_sub_epi32(_mm256_set1_epi32(128), fx));
     alignas(32) int32_t at[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(_mm256_add_epi32(i0, _mm256_set1_epi32(1)), 2));
-    auto two = [&](int a, int b) {
-        return _mm256_inserti128_si256(
-            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + at[a]))),
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + at[b])), 1);
-    };
-    const __m256i pairUp = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9, 2, 3, 10,
-                                            11, 4, 5, 12, 13, 6, 7, 14, 15);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(_mm256_add_epi32(i0, _mm256_set1_epi32(1)), 3));
+    const int16_t* pairs = columns.pairs;
     const __m256i round = _mm256_set1_epi32(8192);
-    auto filter = [&](int a, int b) {
-        __m256i w = _mm256_permutevar8x32_epi32(weights, _mm256_setr_epi32(a, a, a, a, b, b, b, b));
-        __m256i v = _mm256_madd_epi16(_mm256_shuffle_epi8(two(a, b), pairUp), w);
-        return _mm256_srli_epi32(_mm256_add_epi32(v, round), 14);
+    // Pixel a in lane 0 and pixel a + 4 in lane 1, weighed by their (128 - fx, fx).
+    auto filter = [&](int a, __m256i w) {
+        __m256i two = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(pairs + at[a]))),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(pairs + at[a + 4])), 1);
+        return _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(two, w), round), 14);
     };
-    *lo = _mm256_packus_epi32(filter(0, 2), filter(1, 3));
-    *hi = _mm256_packus_epi32(filter(4, 6), filter(5, 7));
+    *lo = _mm256_packus_epi32(filter(0, _mm256_shuffle_epi32(weights, 0x00)),
+                              filter(1, _mm256_shuffle_epi32(weights, 0x55)));
+    *hi = _mm256_packus_epi32(filter(2, _mm256_shuffle_epi32(weights, 0xAA)),
+                              filter(3, _mm256_shuffle_epi32(weights, 0xFF)));
 }
 
-// Modulation, depth test and write, blend and store of four pixels.
+// Modulation, depth test and write, blend and store of eight pixels given in the
+// unpack order of Horizontal8.
 struct Finisher {
     bool white;
     __m256i diffuse16;
-    __m128i z, z8;
+    __m256i z, z8;
+
+    template <int Blend>
+    HK_AVX2_INLINE __m256i Blend4(__m256i color, __m256i dst) const {
+        if (!white) color = Mul255x16(color, diffuse16);
+        if (Blend == kBlendOff) return color;
+        const __m256i alphaOf = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7, 6, 7,
+                                                 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+        __m256i alpha = _mm256_shuffle_epi8(color, alphaOf);
+        __m256i s16 = Mul255x16(color, alpha);
+        __m256i d16 = Blend == kBlendAlpha ? Mul255x16(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)) : dst;
+        return _mm256_add_epi16(s16, d16);
+    }
 
     template <int Blend, int Depth>
-    HK_AVX2_INLINE void Store4(__m256i color, uint32_t* out, uint32_t* depth) const {
-        __m128i old = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
-        __m128i fail = _mm_setzero_si128();
+    HK_AVX2_INLINE void Store8(__m256i lo, __m256i hi, uint32_t* out, uint32_t* depth) const {
+        __m256i old = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+        __m256i fail = _mm256_setzero_si256();
+        const __m256i stencil = _mm256_set1_epi32(0xFF);
         if (Depth == kDepthAlwaysWrite) {
-            // Depth 0 under LESSEQUAL always passes: only the write remains.
-            __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_or_si128(z8, _mm_and_si128(stored, _mm_set1_epi32(0xFF))));
+            __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth), _mm256_or_si256(z8, _mm256_and_si256(stored, stencil)));
         }
         if (Depth == kDepthLessEqualWrite) {
-            __m128i stored = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth));
-            fail = _mm_cmpgt_epi32(z, _mm_srli_epi32(stored, 8));
-            __m128i written = _mm_or_si128(z8, _mm_and_si128(stored, _mm_set1_epi32(0xFF)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(depth), _mm_blendv_epi8(written, stored, fail));
+            __m256i stored = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(depth));
+            fail = _mm256_cmpgt_epi32(z, _mm256_srli_epi32(stored, 8));
+            __m256i written = _mm256_or_si256(z8, _mm256_and_si256(stored, stencil));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(depth), _mm256_blendv_epi8(written, stored, fail));
         }
-        if (!white) color = Mul255x16(color, diffuse16);
-        if (Blend != kBlendOff) {
-            const __m256i alphaOf = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7, 6, 7,
-                                                     6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
-            __m256i dst = _mm256_cvtepu8_epi16(old);
-            __m256i alpha = _mm256_shuffle_epi8(color, alphaOf);
-            __m256i s16 = Mul255x16(color, alpha);
-            __m256i d16 = Blend == kBlendAlpha ? Mul255x16(dst, _mm256_sub_epi16(_mm256_set1_epi16(255), alpha)) : dst;
-            color = _mm256_add_epi16(s16, d16);
-        }
-        __m128i packed = _mm_packus_epi16(_mm256_castsi256_si128(color), _mm256_extracti128_si256(color, 1));
-        if (Depth == kDepthLessEqualWrite) packed = _mm_blendv_epi8(packed, old, fail);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), packed);
+        const __m256i zero = _mm256_setzero_si256();
+        lo = Blend4<Blend>(lo, _mm256_unpacklo_epi8(old, zero));
+        hi = Blend4<Blend>(hi, _mm256_unpackhi_epi8(old, zero));
+        __m256i packed = _mm256_packus_epi16(lo, hi);  // back in memory order
+        if (Depth == kDepthLessEqualWrite) packed = _mm256_blendv_epi8(packed, old, fail);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
     }
 };
 
@@ -200,7 +212,7 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
         return;
     }
     const Finisher finish{diffuse == 0xFFFFFFFFu, _mm256_cvtepu8_epi16(_mm_set1_epi32((int)diffuse)),
-                          _mm_set1_epi32((int)z), _mm_set1_epi32((int)(z << 8))};
+                          _mm256_set1_epi32((int)z), _mm256_set1_epi32((int)(z << 8))};
     const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
 
     // v constant along the row (no rotation): weigh the two texel rows once for the span,
@@ -214,7 +226,10 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
         int32_t tuLast = tu + (xe - xs - 1) * dtu;
         int a = ClampRing(LinearTexel(std::min(tu, tuLast)), src.width);
         int b = ClampRing(LinearTexel(std::max(tu, tuLast)) + 1, src.width);
-        WeighColumns(c, j0, fy, std::max(a, -1), std::min(b, src.width), columns.values);
+        // Pixels clamped into the ring read the pair (width - 1, width) or (-1, 0): keep
+        // those pairs in the range even when the span lies wholly outside the picture.
+        int first = std::min(a, src.width - 1), last = std::max(b, first + 1);
+        WeighColumns(c, j0, fy, first, last, &columns);
     }
     const __m256i lanes8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
 
@@ -231,20 +246,25 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 const __m256i step8 = _mm256_set1_epi32(dtu * 8);
                 for (; k + 8 <= n; k += 8) {
                     __m256i lo, hi;
-                    Horizontal8(columns.values, src.width, tu8, &lo, &hi);
-                    finish.Store4<Blend, Depth>(lo, row + x + k, depthRow ? depthRow + x + k : nullptr);
-                    finish.Store4<Blend, Depth>(hi, row + x + k + 4, depthRow ? depthRow + x + k + 4 : nullptr);
+                    Horizontal8(columns, src.width, tu8, &lo, &hi);
+                    finish.Store8<Blend, Depth>(lo, hi, row + x + k, depthRow ? depthRow + x + k : nullptr);
                     tu8 = _mm256_add_epi32(tu8, step8);
                 }
             } else {
                 __m128i tu4 = _mm_add_epi32(_mm_set1_epi32(tu), _mm_mullo_epi32(lanes, _mm_set1_epi32(dtu)));
                 __m128i tv4 = _mm_add_epi32(_mm_set1_epi32(tv), _mm_mullo_epi32(lanes, _mm_set1_epi32(dtv)));
                 const __m128i step4u = _mm_set1_epi32(dtu * 4), step4v = _mm_set1_epi32(dtv * 4);
-                for (; k + 4 <= n; k += 4) {
-                    finish.Store4<Blend, Depth>(Sample4(c, tu4, tv4), row + x + k,
-                                                depthRow ? depthRow + x + k : nullptr);
+                for (; k + 8 <= n; k += 8) {
+                    __m256i first = Sample4(c, tu4, tv4);
                     tu4 = _mm_add_epi32(tu4, step4u);
                     tv4 = _mm_add_epi32(tv4, step4v);
+                    __m256i second = Sample4(c, tu4, tv4);
+                    tu4 = _mm_add_epi32(tu4, step4u);
+                    tv4 = _mm_add_epi32(tv4, step4v);
+                    // Into the unpack order: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+                    finish.Store8<Blend, Depth>(_mm256_permute2x128_si256(first, second, 0x20),
+                                                _mm256_permute2x128_si256(first, second, 0x31), row + x + k,
+                                                depthRow ? depthRow + x + k : nullptr);
                 }
             }
             for (; k < n; ++k)

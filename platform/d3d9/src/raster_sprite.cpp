@@ -66,6 +66,25 @@ bool RowSpan(const TriangleSetup& s, int py, int* xs, int* xe) {
     return true;
 }
 
+enum class WholeSpan { PerPixel, AllPass, AllFail };
+
+// Depth test and write of a whole span at once, where the row holds one depth value and
+// the triangle has one depth: then every pixel passes or every pixel fails alike. After
+// AllPass the depth work is done (the span holds *written) and only colours remain.
+WholeSpan DepthForWholeSpan(const TriangleSetup& s, int depth, const RenderTarget& target, int py, int xs, int xe,
+                            bool rowUniform, uint32_t value, uint32_t* written) {
+    if (!s.constantDepth || !rowUniform) return WholeSpan::PerPixel;
+    uint32_t* row = target.depth + (size_t)py * target.depthPitch;
+    const uint32_t z = DepthFromFixed(s.depth.c);
+    *written = value;
+    bool pass = depth == kDepthAlwaysWrite || z <= (value >> 8);
+    if (!pass) return WholeSpan::AllFail;
+    if (depth == kDepthLessEqual) return WholeSpan::AllPass;
+    *written = (z << 8) | (value & 0xFF);
+    if (*written != value) std::fill(row + xs, row + xe, *written);
+    return WholeSpan::AllPass;
+}
+
 }  // namespace
 
 bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTarget& target, const RasterVertex* v) {
@@ -102,18 +121,53 @@ bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTar
             y1 = std::max(y1, tri[t].y1);
         }
 
-    SpanLoop loops[2] = {};
-    for (int t = 0; t < 2; ++t)
-        if (ok[t]) loops[t] = ChooseSpanLoop(tri[t].linear, src, blend, depth, tri[t].constantColor, tri[t].constantDepth,
-                                      tri[t].constantDepth && DepthFromFixed(tri[t].depth.c) == 0);
+    SpanLoop loops[2] = {}, colorOnly[2] = {};
+    for (int t = 0; t < 2; ++t) {
+        if (!ok[t]) continue;
+        loops[t] = ChooseSpanLoop(tri[t].linear, src, blend, depth, tri[t].constantColor, tri[t].constantDepth,
+                                  tri[t].constantDepth && DepthFromFixed(tri[t].depth.c) == 0);
+        colorOnly[t] = ChooseSpanLoop(tri[t].linear, src, blend, kDepthOff, tri[t].constantColor, true, false);
+    }
 
     // Row by row, the first triangle's span then the second's: every pixel still sees
     // the two triangles in drawing order.
     for (int py = y0; py < y1; ++py) {
+        // Depth values written over whole spans of a uniform row: the row stays uniform
+        // when they hold one value and together cover it.
+        int spans = 0, starts[2], ends[2];
+        uint32_t values[2];
+        bool perPixel = false;
+        const bool rowUniform = depth != kDepthOff && target.depthRowUniform[py];
+        const uint32_t rowValue = rowUniform ? target.depth[(size_t)py * target.depthPitch] : 0;
         for (int t = 0; t < 2; ++t) {
             if (!ok[t] || py < tri[t].y0 || py >= tri[t].y1) continue;
             int xs, xe;
-            if (RowSpan(tri[t], py, &xs, &xe)) loops[t](src, tri[t], target, py, xs, xe);
+            if (!RowSpan(tri[t], py, &xs, &xe)) continue;
+            if (depth != kDepthOff) {
+                uint32_t written;
+                WholeSpan whole = DepthForWholeSpan(tri[t], depth, target, py, xs, xe, rowUniform, rowValue, &written);
+                if (whole == WholeSpan::AllFail) continue;
+                if (whole == WholeSpan::AllPass) {
+                    colorOnly[t](src, tri[t], target, py, xs, xe);
+                    starts[spans] = xs;
+                    ends[spans] = xe;
+                    values[spans++] = written;
+                    continue;
+                }
+            }
+            loops[t](src, tri[t], target, py, xs, xe);
+            perPixel = depth != kDepthOff && depth != kDepthLessEqual;
+        }
+        if (perPixel) {
+            target.depthRowUniform[py] = 0;
+        } else if (spans > 0 && rowUniform) {
+            bool same = spans == 1 || values[0] == values[1];
+            bool whole = (spans == 1 && starts[0] == 0 && ends[0] == target.width) ||
+                         (spans == 2 && ((starts[0] == 0 && ends[0] == starts[1] && ends[1] == target.width) ||
+                                         (starts[1] == 0 && ends[1] == starts[0] && ends[0] == target.width)));
+            // Uniform still if nothing changed, or if one value now covers the whole row.
+            bool unchanged = values[0] == rowValue && (spans == 1 || values[1] == rowValue);
+            target.depthRowUniform[py] = unchanged || (same && whole);
         }
     }
     ++d3d9_hooks::Get().spritePathQuads;
