@@ -332,13 +332,19 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
                 uint32_t* row = m_Depth.data() + (size_t)y * pitch;
                 // A row cleared whole holds one value when what is kept of it was alike.
+                bool wholeRow = x0 == 0 && x1 == pitch;
+                if (keep == 0 || (wholeRow && m_DepthRowUniform[y])) {
+                    std::fill(row + x0, row + x1, (row[x0] & keep) | (depthStencil & ~keep));
+                    m_DepthRowUniform[y] = wholeRow;
+                    continue;
+                }
                 uint32_t kept = row[x0] & keep;
                 bool alike = true;
                 for (LONG x = x0; x < x1; ++x) {
                     alike &= (row[x] & keep) == kept;
                     row[x] = (row[x] & keep) | (depthStencil & ~keep);
                 }
-                m_DepthRowUniform[y] = x0 == 0 && x1 == pitch && alike;
+                m_DepthRowUniform[y] = wholeRow && alike;
             }
         }
     }

@@ -219,19 +219,31 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
     // then each pixel only mixes two neighbouring columns.
     static thread_local RowColumns columns;
     const bool rowConstant = dtv == 0;
-    if (rowConstant) {
+    bool weighed = false;  // the columns are weighed when a run first needs them
+    auto weigh = [&] {
         int j0;
         uint32_t fy;
         LinearIndex<false>(tv, src.height, &j0, &fy);
-        int32_t tuLast = tu + (xe - xs - 1) * dtu;
-        int a = ClampRing(LinearTexel(std::min(tu, tuLast)), src.width);
-        int b = ClampRing(LinearTexel(std::max(tu, tuLast)) + 1, src.width);
+        int32_t tuFirst = (int32_t)PlaneAt(s.tu, s, xs, py), tuLast = tuFirst + (xe - xs - 1) * dtu;
+        int a = ClampRing(LinearTexel(std::min(tuFirst, tuLast)), src.width);
+        int b = ClampRing(LinearTexel(std::max(tuFirst, tuLast)) + 1, src.width);
         // Pixels clamped into the ring read the pair (width - 1, width) or (-1, 0): keep
         // those pairs in the range even when the span lies wholly outside the picture.
         int first = std::min(a, src.width - 1), last = std::max(b, first + 1);
         WeighColumns(c, j0, fy, first, last, &columns);
-    }
+        weighed = true;
+    };
     const __m256i lanes8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    // One texel per pixel with texel centres on pixel centres (weights 0): the sample is
+    // the texel itself, and an opaque texel under white replaces the target: a copy.
+    const uint32_t* copyRow = nullptr;
+    if (rowConstant && Depth == kDepthOff && Blend != kBlendAdd && finish.white && dtu == 65536 &&
+        LinearWeight(tu) == 0) {
+        int j0;
+        uint32_t fy;
+        LinearIndex<false>(tv, src.height, &j0, &fy);
+        if (fy == 0 && LinearTexel(tv) == j0) copyRow = c.texels + (size_t)(j0 + 1) * c.stride + 1;
+    }
 
     for (int x = xs; x < xe;) {
         int n = std::min(kRun, xe - x);
@@ -239,9 +251,15 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
         if (Blend != kBlendOff &&
             LeavesTargetAlone(Blend, padded, FootprintOf(true, tu, tv, tuEnd, tvEnd, src.width, src.height))) {
             DepthOnly<Depth>(depthRow ? depthRow + x : nullptr, n, z);
+        } else if (copyRow && LinearTexel(tu) >= -1 && LinearTexel(tuEnd) <= src.width - 1 &&
+                   (Blend == kBlendOff ||
+                    CountIn(padded.notOpaque, padded.stride,
+                            TexelRect{LinearTexel(tu), LinearTexel(tv), LinearTexel(tuEnd), LinearTexel(tv)}) == 0)) {
+            std::copy_n(copyRow + LinearTexel(tu), n, row + x);
         } else {
             int k = 0;
             if (rowConstant) {
+                if (!weighed) weigh();
                 __m256i tu8 = _mm256_add_epi32(_mm256_set1_epi32(tu), _mm256_mullo_epi32(lanes8, _mm256_set1_epi32(dtu)));
                 const __m256i step8 = _mm256_set1_epi32(dtu * 8);
                 for (; k + 8 <= n; k += 8) {

@@ -3,6 +3,7 @@
 // combination. It uses the general path's set-up and per-pixel arithmetic
 // (raster_internal.h, raster_pixel.h), so it gives the same pixels.
 #include <algorithm>
+#include <cmath>
 
 #include "d3d9_test_hooks.h"
 
@@ -43,9 +44,13 @@ bool AddressOk(DWORD mode, int size) {
     return mode == D3DTADDRESS_CLAMP || mode == D3DTADDRESS_BORDER || (mode == D3DTADDRESS_WRAP && IsPow2(size));
 }
 
-int64_t FloorDiv(int64_t a, int64_t b) {  // b > 0
-    int64_t q = a / b;
-    return (a % b != 0 && (a < 0)) ? q - 1 : q;
+// floor(a / b) for b > 0: a quotient in double (exact integers below 2^53), then
+// corrected to the exact integer result.
+int64_t FloorDiv(int64_t a, int64_t b) {
+    int64_t q = (int64_t)std::floor((double)a / (double)b);
+    while (q * b > a) --q;
+    while ((q + 1) * b <= a) ++q;
+    return q;
 }
 
 // The pixels of row py inside the triangle: [*xs, *xe); false when none.
