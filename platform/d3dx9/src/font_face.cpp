@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 
@@ -115,6 +116,17 @@ bool MatchByCharSet(const FaceRequest& request, Match* out) {
     return MatchPattern(pattern, request, coversLanguage, out);
 }
 
+// fontconfig for the process: loaded on first use, let go at exit (fonts keep
+// only their FreeType faces, so nothing refers to it by then).
+bool StartFontconfig() {
+    static bool started = [] {
+        if (!FcInit()) return false;
+        std::atexit(FcFini);
+        return true;
+    }();
+    return started;
+}
+
 }  // namespace
 
 struct FontFace::Impl {
@@ -131,7 +143,7 @@ FontFace::~FontFace() = default;
 
 std::unique_ptr<FontFace> FontFace::Open(const FaceRequest& request, HRESULT* error) {
     *error = D3DERR_NOTAVAILABLE;
-    if (!FcInit() || !Library()) return nullptr;
+    if (!StartFontconfig() || !Library()) return nullptr;
     Match match;
     if (!MatchByName(request, &match) && !MatchByCharSet(request, &match)) return nullptr;
 
