@@ -94,7 +94,7 @@ Signal Blast() {
     for (size_t i = 0; i < rumble.size(); ++i) rumble[i] *= AttackDecay(float(i) / kRate, 0.02f, 0.5f);
     Add(s, rumble, 0.5f);
     Add(s, Crackle(0xB1A57003u, length, 2600.0f, 90.0f), 0.5f);
-    return Finish(s, 1.6f, 0.25f, -6.0f);
+    return Finish(s, 1.6f, 0.25f, -9.0f);
 }
 
 Signal Blast2() {
@@ -103,7 +103,7 @@ Signal Blast2() {
     Add(s, Thump(length, 190.0f, 70.0f, 0.18f, 0.002f, 0.07f), 0.8f);
     Add(s, Boom(0xB1A52001u, length, 4500.0f, 350.0f, 0.45f, 0.002f, 0.12f), 2.6f);
     Add(s, Crackle(0xB1A52003u, length, 3800.0f, 120.0f), 0.4f);
-    return Finish(s, 1.5f, 0.12f, -8.0f);
+    return Finish(s, 1.5f, 0.12f, -11.0f);
 }
 
 Signal Meteo() {
@@ -123,7 +123,7 @@ Signal Meteo() {
         rumble[i] *= envelope(t) * (0.75f + 0.25f * std::sin(kTwoPi * 7.0f * t));
     }
     Add(s, rumble, 0.8f);
-    return Finish(s, 1.2f, 0.2f, -10.0f);
+    return Finish(s, 1.2f, 0.2f, -14.0f);
 }
 
 Signal MachineGun() {
@@ -136,7 +136,7 @@ Signal MachineGun() {
     Add(s, Thump(length, 240.0f, 90.0f, 0.06f, 0.001f, 0.025f), 0.7f);
     Add(s, Whoosh(0x6A5E0002u, length, 1.2f, [](float t) { return Glide(1600.0f, 700.0f, t, 0.08f); },
                   [](float t) { return AttackDecay(t, 0.001f, 0.03f); }), 1.6f);
-    return Finish(s, 2.0f, 0.03f, -10.0f);
+    return Finish(s, 2.0f, 0.03f, -12.0f);
 }
 
 Signal Missile() {
@@ -149,7 +149,7 @@ Signal Missile() {
     Add(s, Whoosh(0x5155E002u, length, 5.0f, [](float t) { return Glide(900.0f, 5200.0f, t, 0.5f); }, envelope),
         0.8f);
     Add(s, Thump(length, 120.0f, 60.0f, 0.1f, 0.002f, 0.05f), 0.6f);
-    return Finish(s, 1.4f, 0.1f, -9.0f);
+    return Finish(s, 1.4f, 0.1f, -11.0f);
 }
 
 }  // namespace effects
