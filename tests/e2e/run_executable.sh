@@ -91,8 +91,16 @@ height=$(awk '/Height:/ {print $2}' <<<"$info")
 # drawn at 0,0) with stars over it. Compare the average colour of the
 # window with the backdrop's: the clear colour (blue) would be far off.
 sleep 1
-import -window "$window" shot.png 2>/dev/null || fail "no screenshot"
-mean() { convert "$1" -resize 1x1\! -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
+# The game presents as fast as it can and keeps the X server busy: hold it
+# still while the picture is taken (the window keeps its last frame).
+kill -STOP "$pid"
+shot_taken=""
+for _ in 1 2 3; do
+  if timeout 10 import -silent -window "$window" shot.png 2>/dev/null; then shot_taken=1; break; fi
+done
+kill -CONT "$pid"
+[ -n "$shot_taken" ] || fail "no screenshot"
+mean() { timeout 20 convert "$1" -resize 1x1\! -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
 shot=$(mean shot.png); backdrop=$(mean "pictures/space.jpg")
 echo "window average $shot, backdrop average $backdrop"
 distance() {

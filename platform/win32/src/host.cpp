@@ -20,6 +20,9 @@ bool EnsureVideo() {
     // WM_CLOSE comes from the window's own close request; SDL must not add a
     // quit event of its own when the last window asks to close.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // Frames go to the window's own surface: SDL must not swap the window for
+    // an OpenGL one to speed that surface up (the window would change under us).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         // No display: run on the dummy driver, where nothing is shown.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
