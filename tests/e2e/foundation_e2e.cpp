@@ -86,6 +86,7 @@ TEST(Loop, RunsUntilTheCloseButton) {
     EnterFolder();
     RunResult result = RunProgram(WinMain, [](const Frame& frame) {
         if (frame.index == 1) {
+            EXPECT_EQ(GetResetInfo().count, 1) << "the first show reset the device once";
             EXPECT_EQ(frame.width, 800);
             EXPECT_EQ(frame.height, 600);
             EXPECT_FALSE(frame.fullscreen);
