@@ -297,6 +297,8 @@ int main(int argc, char** argv) {
     pp.EnableAutoDepthStencil = TRUE;
     pp.AutoDepthStencilFormat = D3DFMT_D24S8;
     pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    // A handle that names no window: frames are drawn in memory and shown nowhere.
+    pp.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{0x5EED});
     IDirect3DDevice9* device = nullptr;
     if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
                                          D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device))) {

@@ -15,8 +15,11 @@ struct SpriteVertex {
 };
 constexpr DWORD kSpriteFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1;
 
+// A handle that names no window: the device works in memory and its frames go nowhere.
+inline HWND OffscreenWindow() { return reinterpret_cast<HWND>(uintptr_t{0x5EED}); }
+
 // Windowed parameters of a back buffer of the given size, D24S8 depth.
-D3DPRESENT_PARAMETERS WindowedParams(UINT width, UINT height, HWND window = nullptr);
+D3DPRESENT_PARAMETERS WindowedParams(UINT width, UINT height, HWND window = OffscreenWindow());
 
 class DeviceTest : public ::testing::Test {
 protected:

@@ -94,6 +94,8 @@ TEST_F(Direct3DTest, CreateDeviceRefusesBadArguments) {
          },
          D3DERR_INVALIDCALL},
         {"second adapter", [](D3DPRESENT_PARAMETERS*, DWORD*, UINT* a) { *a = 1; }, D3DERR_INVALIDCALL},
+        {"no window at all", [](D3DPRESENT_PARAMETERS* p, DWORD*, UINT*) { p->hDeviceWindow = nullptr; },
+         D3DERR_INVALIDCALL},
         {"fullscreen without a size",
          [](D3DPRESENT_PARAMETERS* p, DWORD*, UINT*) {
              p->Windowed = FALSE;
@@ -136,9 +138,9 @@ TEST_F(Direct3DTest, CreateDeviceRefusesBadArguments) {
     EXPECT_EQ(D3DERR_INVALIDCALL, Create(D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, nullptr));
 }
 
-// Size 0 in windowed mode takes the window's client area; with no window, 1 x 1.
-// The chosen size and format are written back into the caller's parameters.
-TEST_F(Direct3DTest, WindowedSizeZeroWithoutWindowIsOneByOne) {
+// Size 0 in windowed mode takes the window's client area; a handle without a window
+// has none, which gives 1 x 1. The chosen size and format are written back.
+TEST_F(Direct3DTest, WindowedSizeZeroOfAnUnknownWindowIsOneByOne) {
     D3DPRESENT_PARAMETERS pp = WindowedParams(0, 0);
     pp.BackBufferFormat = D3DFMT_UNKNOWN;
     IDirect3DDevice9* device = nullptr;

@@ -1,6 +1,7 @@
 // IDirect3D9: the one adapter and device creation.
 #include <d3d9.h>
 #include <failpoint.h>
+#include <win32_host.h>
 
 #include <new>
 
@@ -23,11 +24,13 @@ public:
         return count;
     }
 
-    // The desktop's mode: 32-bit XRGB.
+    // The desktop's mode: its size (800 x 600 without a display), 32-bit XRGB.
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
         if (adapter != D3DADAPTER_DEFAULT || !mode) return D3DERR_INVALIDCALL;
-        mode->Width = 800;
-        mode->Height = 600;
+        int width = 800, height = 600;
+        host::GetDesktopSize(&width, &height);
+        mode->Width = (UINT)width;
+        mode->Height = (UINT)height;
         mode->RefreshRate = 60;
         mode->Format = D3DFMT_X8R8G8B8;
         return D3D_OK;
@@ -38,6 +41,8 @@ public:
         if (!device) return D3DERR_INVALIDCALL;
         *device = nullptr;
         if (!params || adapter != D3DADAPTER_DEFAULT) return D3DERR_INVALIDCALL;
+        // A device needs a window: the focus window or the parameters' device window.
+        if (!focusWindow && !params->hDeviceWindow) return D3DERR_INVALIDCALL;
         if (deviceType != D3DDEVTYPE_HAL && deviceType != D3DDEVTYPE_REF) return D3DERR_NOTAVAILABLE;
         // Exactly one kind of vertex processing.
         DWORD processing = behaviour & (D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_HARDWARE_VERTEXPROCESSING |
