@@ -1,5 +1,5 @@
-// AVX2 span loops for the sprites' most common states: bilinear filtering with clamp or
-// border addressing, one colour over the quad, texture x diffuse, blending off,
+// AVX2 span loops for the sprites' most common states: bilinear filtering with clamp, border
+// or (power-of-two) wrap addressing, one colour over the quad, texture x diffuse, blending off,
 // SRCALPHA/INVSRCALPHA or SRCALPHA/ONE, depth off or LESSEQUAL with writes at one depth.
 // Four pixels per step with exactly the arithmetic of raster_pixel.h; runs of pixels
 // that cannot change the target (transparent or, when adding, black texels) are skipped.
@@ -30,6 +30,7 @@ HK_AVX2_INLINE __m256i Mul255x16(__m256i x, __m256i y) {
 }
 
 // Bilinear samples of four pixels as 16-bit channels (lane 0: pixels 0, 1; lane 1: 2, 3).
+template <bool Wrap>
 HK_AVX2_INLINE __m256i Sample4(const SpanContext& c, __m128i tu, __m128i tv) {
     const __m128i half = _mm_set1_epi32(32768), m127 = _mm_set1_epi32(127), minus1 = _mm_set1_epi32(-1);
     const __m128i w128 = _mm_set1_epi32(128);
@@ -37,14 +38,20 @@ HK_AVX2_INLINE __m256i Sample4(const SpanContext& c, __m128i tu, __m128i tv) {
     __m128i i0 = _mm_srai_epi32(t, 16), fx = _mm_and_si128(_mm_srai_epi32(t, 9), m127);
     t = _mm_sub_epi32(tv, half);
     __m128i j0 = _mm_srai_epi32(t, 16), fy = _mm_and_si128(_mm_srai_epi32(t, 9), m127);
-    // Into the ring: below it the weight goes to the ring texel (0), above it too (128).
-    __m128i below = _mm_cmpgt_epi32(minus1, i0), above = _mm_cmpgt_epi32(i0, _mm_set1_epi32(c.width - 1));
-    i0 = _mm_min_epi32(_mm_max_epi32(i0, minus1), _mm_set1_epi32(c.width - 1));
-    fx = _mm_blendv_epi8(_mm_andnot_si128(below, fx), w128, above);
-    below = _mm_cmpgt_epi32(minus1, j0);
-    above = _mm_cmpgt_epi32(j0, _mm_set1_epi32(c.height - 1));
-    j0 = _mm_min_epi32(_mm_max_epi32(j0, minus1), _mm_set1_epi32(c.height - 1));
-    fy = _mm_blendv_epi8(_mm_andnot_si128(below, fy), w128, above);
+    if (Wrap) {
+        // Power-of-two sizes: the left/top texel wraps into the picture, its neighbour is in the ring.
+        i0 = _mm_and_si128(i0, _mm_set1_epi32(c.width - 1));
+        j0 = _mm_and_si128(j0, _mm_set1_epi32(c.height - 1));
+    } else {
+        // Into the ring: below it the weight goes to the ring texel (0), above it too (128).
+        __m128i below = _mm_cmpgt_epi32(minus1, i0), above = _mm_cmpgt_epi32(i0, _mm_set1_epi32(c.width - 1));
+        i0 = _mm_min_epi32(_mm_max_epi32(i0, minus1), _mm_set1_epi32(c.width - 1));
+        fx = _mm_blendv_epi8(_mm_andnot_si128(below, fx), w128, above);
+        below = _mm_cmpgt_epi32(minus1, j0);
+        above = _mm_cmpgt_epi32(j0, _mm_set1_epi32(c.height - 1));
+        j0 = _mm_min_epi32(_mm_max_epi32(j0, minus1), _mm_set1_epi32(c.height - 1));
+        fy = _mm_blendv_epi8(_mm_andnot_si128(below, fy), w128, above);
+    }
 
     __m128i index = _mm_add_epi32(_mm_add_epi32(_mm_mullo_epi32(j0, _mm_set1_epi32(c.stride)), i0),
                                   _mm_set1_epi32(c.stride + 1));
@@ -123,13 +130,18 @@ HK_AVX2_INLINE void WeighColumns(const SpanContext& c, int j0, uint32_t fy, int 
 
 // Eight pixels of a row span from the weighed columns, as 4 x 16-bit channels in the
 // order of the byte unpacks: `lo` holds pixels 0, 1 | 4, 5 and `hi` pixels 2, 3 | 6, 7.
+template <bool Wrap>
 HK_AVX2_INLINE void Horizontal8(const RowColumns& columns, int width, __m256i tu8, __m256i* lo, __m256i* hi) {
     const __m256i minus1 = _mm256_set1_epi32(-1), last = _mm256_set1_epi32(width - 1);
     __m256i t = _mm256_sub_epi32(tu8, _mm256_set1_epi32(32768));
     __m256i i0 = _mm256_srai_epi32(t, 16), fx = _mm256_and_si256(_mm256_srai_epi32(t, 9), _mm256_set1_epi32(127));
-    __m256i below = _mm256_cmpgt_epi32(minus1, i0), above = _mm256_cmpgt_epi32(i0, last);
-    i0 = _mm256_min_epi32(_mm256_max_epi32(i0, minus1), last);
-    fx = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx), _mm256_set1_epi32(128), above);
+    if (Wrap) {
+        i0 = _mm256_and_si256(i0, last);
+    } else {
+        __m256i below = _mm256_cmpgt_epi32(minus1, i0), above = _mm256_cmpgt_epi32(i0, last);
+        i0 = _mm256_min_epi32(_mm256_max_epi32(i0, minus1), last);
+        fx = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx), _mm256_set1_epi32(128), above);
+    }
     __m256i weights = _mm256_or_si256(_mm256_slli_epi32(fx, 16), _mm256_sub_epi32(_mm256_set1_epi32(128), fx));
     alignas(32) int32_t at[8];
     _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi32(_mm256_add_epi32(i0, _mm256_set1_epi32(1)), 3));
@@ -191,7 +203,7 @@ struct Finisher {
     }
 };
 
-template <int Blend, int Depth>
+template <int Blend, int Depth, bool Wrap>
 HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const RenderTarget& target, int py, int xs,
                             int xe) {
     const PaddedTexels& padded = *src.padded;
@@ -223,7 +235,12 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
     auto weigh = [&] {
         int j0;
         uint32_t fy;
-        LinearIndex<false>(tv, src.height, &j0, &fy);
+        LinearIndex<Wrap>(tv, src.height, &j0, &fy);
+        if (Wrap) {  // any column may be read
+            WeighColumns(c, j0, fy, 0, src.width, &columns);
+            weighed = true;
+            return;
+        }
         int32_t tuFirst = (int32_t)PlaneAt(s.tu, s, xs, py), tuLast = tuFirst + (xe - xs - 1) * dtu;
         int a = ClampRing(LinearTexel(std::min(tuFirst, tuLast)), src.width);
         int b = ClampRing(LinearTexel(std::max(tuFirst, tuLast)) + 1, src.width);
@@ -237,7 +254,7 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
     // One texel per pixel with texel centres on pixel centres (weights 0): the sample is
     // the texel itself, and an opaque texel under white replaces the target: a copy.
     const uint32_t* copyRow = nullptr;
-    if (rowConstant && Depth == kDepthOff && Blend != kBlendAdd && finish.white && dtu == 65536 &&
+    if (!Wrap && rowConstant && Depth == kDepthOff && Blend != kBlendAdd && finish.white && dtu == 65536 &&
         LinearWeight(tu) == 0) {
         int j0;
         uint32_t fy;
@@ -248,7 +265,7 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
     for (int x = xs; x < xe;) {
         int n = std::min(kRun, xe - x);
         int32_t tuEnd = tu + (n - 1) * dtu, tvEnd = tv + (n - 1) * dtv;
-        if (Blend != kBlendOff &&
+        if (!Wrap && Blend != kBlendOff &&
             LeavesTargetAlone(Blend, padded, FootprintOf(true, tu, tv, tuEnd, tvEnd, src.width, src.height))) {
             DepthOnly<Depth>(depthRow ? depthRow + x : nullptr, n, z);
         } else if (copyRow && LinearTexel(tu) >= -1 && LinearTexel(tuEnd) <= src.width - 1 &&
@@ -264,7 +281,7 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 const __m256i step8 = _mm256_set1_epi32(dtu * 8);
                 for (; k + 8 <= n; k += 8) {
                     __m256i lo, hi;
-                    Horizontal8(columns, src.width, tu8, &lo, &hi);
+                    Horizontal8<Wrap>(columns, src.width, tu8, &lo, &hi);
                     finish.Store8<Blend, Depth>(lo, hi, row + x + k, depthRow ? depthRow + x + k : nullptr);
                     tu8 = _mm256_add_epi32(tu8, step8);
                 }
@@ -273,10 +290,10 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 __m128i tv4 = _mm_add_epi32(_mm_set1_epi32(tv), _mm_mullo_epi32(lanes, _mm_set1_epi32(dtv)));
                 const __m128i step4u = _mm_set1_epi32(dtu * 4), step4v = _mm_set1_epi32(dtv * 4);
                 for (; k + 8 <= n; k += 8) {
-                    __m256i first = Sample4(c, tu4, tv4);
+                    __m256i first = Sample4<Wrap>(c, tu4, tv4);
                     tu4 = _mm_add_epi32(tu4, step4u);
                     tv4 = _mm_add_epi32(tv4, step4v);
-                    __m256i second = Sample4(c, tu4, tv4);
+                    __m256i second = Sample4<Wrap>(c, tu4, tv4);
                     tu4 = _mm_add_epi32(tu4, step4u);
                     tv4 = _mm_add_epi32(tv4, step4v);
                     // Into the unpack order: pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
@@ -286,7 +303,7 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 }
             }
             for (; k < n; ++k)
-                ShadePixel<true, false, false, Blend, Depth>(c, row + x + k, depthRow ? depthRow + x + k : nullptr,
+                ShadePixel<true, Wrap, Wrap, Blend, Depth>(c, row + x + k, depthRow ? depthRow + x + k : nullptr,
                                                              tu + k * dtu, tv + k * dtv, diffuse, z);
         }
         x += n;
@@ -306,20 +323,27 @@ namespace d3d9impl {
 SpanLoop ChooseSpanLoopAvx2(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
                             bool constantDepth, bool zeroDepth) {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (!hasAvx2 || !linear || src.wrapU || src.wrapV || !constantColor) return nullptr;
+    // Both directions wrap (power-of-two sizes) or neither does.
+    if (!hasAvx2 || !linear || src.wrapU != src.wrapV || !constantColor) return nullptr;
     if ((depth == kDepthLessEqualWrite || depth == kDepthAlwaysWrite) && !constantDepth) return nullptr;
     if (depth == kDepthLessEqual) return nullptr;
     // At depth 0, LESSEQUAL passes everywhere: the same as ALWAYS (the game draws at 0).
     if (depth == kDepthLessEqualWrite && zeroDepth) depth = kDepthAlwaysWrite;
-    static const SpanLoop loops[3][3] = {
-        {&SpanLinearAvx2<kBlendOff, kDepthOff>, &SpanLinearAvx2<kBlendOff, kDepthLessEqualWrite>,
-         &SpanLinearAvx2<kBlendOff, kDepthAlwaysWrite>},
-        {&SpanLinearAvx2<kBlendAlpha, kDepthOff>, &SpanLinearAvx2<kBlendAlpha, kDepthLessEqualWrite>,
-         &SpanLinearAvx2<kBlendAlpha, kDepthAlwaysWrite>},
-        {&SpanLinearAvx2<kBlendAdd, kDepthOff>, &SpanLinearAvx2<kBlendAdd, kDepthLessEqualWrite>,
-         &SpanLinearAvx2<kBlendAdd, kDepthAlwaysWrite>},
+    static const SpanLoop loops[2][3][3] = {
+        {{&SpanLinearAvx2<kBlendOff, kDepthOff, false>, &SpanLinearAvx2<kBlendOff, kDepthLessEqualWrite, false>,
+          &SpanLinearAvx2<kBlendOff, kDepthAlwaysWrite, false>},
+         {&SpanLinearAvx2<kBlendAlpha, kDepthOff, false>, &SpanLinearAvx2<kBlendAlpha, kDepthLessEqualWrite, false>,
+          &SpanLinearAvx2<kBlendAlpha, kDepthAlwaysWrite, false>},
+         {&SpanLinearAvx2<kBlendAdd, kDepthOff, false>, &SpanLinearAvx2<kBlendAdd, kDepthLessEqualWrite, false>,
+          &SpanLinearAvx2<kBlendAdd, kDepthAlwaysWrite, false>}},
+        {{&SpanLinearAvx2<kBlendOff, kDepthOff, true>, &SpanLinearAvx2<kBlendOff, kDepthLessEqualWrite, true>,
+          &SpanLinearAvx2<kBlendOff, kDepthAlwaysWrite, true>},
+         {&SpanLinearAvx2<kBlendAlpha, kDepthOff, true>, &SpanLinearAvx2<kBlendAlpha, kDepthLessEqualWrite, true>,
+          &SpanLinearAvx2<kBlendAlpha, kDepthAlwaysWrite, true>},
+         {&SpanLinearAvx2<kBlendAdd, kDepthOff, true>, &SpanLinearAvx2<kBlendAdd, kDepthLessEqualWrite, true>,
+          &SpanLinearAvx2<kBlendAdd, kDepthAlwaysWrite, true>}},
     };
-    return loops[blend][depth == kDepthOff ? 0 : (depth == kDepthLessEqualWrite ? 1 : 2)];
+    return loops[src.wrapU ? 1 : 0][blend][depth == kDepthOff ? 0 : (depth == kDepthLessEqualWrite ? 1 : 2)];
 }
 
 }  // namespace d3d9impl
