@@ -229,7 +229,7 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
 
     // v constant along the row (no rotation): weigh the two texel rows once for the span,
     // then each pixel only mixes two neighbouring columns.
-    static thread_local RowColumns columns;
+    static RowColumns columns;  // the device is used by one thread only
     const bool rowConstant = dtv == 0;
     bool weighed = false;  // the columns are weighed when a run first needs them
     auto weigh = [&] {

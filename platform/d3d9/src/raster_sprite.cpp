@@ -53,23 +53,67 @@ int64_t FloorDiv(int64_t a, int64_t b) {
     return q;
 }
 
-// The pixels of row py inside the triangle: [*xs, *xe); false when none.
-bool RowSpan(const TriangleSetup& s, int py, int* xs, int* xe) {
-    int64_t lo = s.x0, hi = s.x1;
-    for (int k = 0; k < 3; ++k) {
-        int64_t a = s.a[k], r = s.b[k] * py + s.e[k];
-        if (a > 0)
-            lo = std::max(lo, -FloorDiv(r, a));  // a*px + r >= 0  <=>  px >= ceil(-r / a)
-        else if (a < 0)
-            hi = std::min(hi, FloorDiv(r, -a) + 1);  // px <= floor(r / -a)
-        else if (r < 0)
-            return false;
+// The pixels of each row inside a triangle, row after row: for every edge with a*px + r >= 0
+// (r = b*py + e), floor(r / |a|) is carried from row to row as quotient and remainder,
+// so that the span bounds are exact without a division per row.
+class RowSpans {
+public:
+    RowSpans(const TriangleSetup& s, int py) : m_S(s) {
+        for (int k = 0; k < 3; ++k) {
+            Edge& g = m_Edges[k];
+            g.a = s.a[k];
+            g.d = g.a < 0 ? -g.a : g.a;
+            int64_t r = s.b[k] * py + s.e[k];
+            if (g.d == 0) {
+                g.q = r;  // the edge is horizontal: r itself decides
+                continue;
+            }
+            g.q = FloorDiv(r, g.d);
+            g.rem = r - g.q * g.d;
+            g.qs = FloorDiv(s.b[k], g.d);
+            g.rs = s.b[k] - g.qs * g.d;
+        }
     }
-    if (lo >= hi) return false;
-    *xs = (int)lo;
-    *xe = (int)hi;
-    return true;
-}
+
+    // Bounds of the current row; false when it has no pixel.
+    bool Span(int* xs, int* xe) const {
+        int64_t lo = m_S.x0, hi = m_S.x1;
+        for (const Edge& g : m_Edges) {
+            if (g.a > 0)
+                lo = std::max(lo, -g.q);  // px >= ceil(-r / a) = -floor(r / a)
+            else if (g.a < 0)
+                hi = std::min(hi, g.q + 1);  // px <= floor(r / -a)
+            else if (g.q < 0)
+                return false;
+        }
+        if (lo >= hi) return false;
+        *xs = (int)lo;
+        *xe = (int)hi;
+        return true;
+    }
+
+    void NextRow() {
+        for (Edge& g : m_Edges) {
+            if (g.d == 0) {
+                g.q += m_S.b[&g - m_Edges];
+                continue;
+            }
+            g.q += g.qs;
+            g.rem += g.rs;
+            if (g.rem >= g.d) {
+                g.rem -= g.d;
+                ++g.q;
+            }
+        }
+    }
+
+private:
+    struct Edge {
+        int64_t a, d, q, rem, qs, rs;
+    };
+    const TriangleSetup& m_S;
+    Edge m_Edges[3] = {};
+};
 
 enum class WholeSpan { PerPixel, AllPass, AllFail };
 
@@ -136,7 +180,8 @@ bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTar
 
     // Row by row, the first triangle's span then the second's: every pixel still sees
     // the two triangles in drawing order.
-    for (int py = y0; py < y1; ++py) {
+    RowSpans walk[2] = {RowSpans(tri[0], y0), RowSpans(tri[1], y0)};
+    for (int py = y0; py < y1; ++py, walk[0].NextRow(), walk[1].NextRow()) {
         // Depth values written over whole spans of a uniform row: the row stays uniform
         // when they hold one value and together cover it.
         int spans = 0, starts[2], ends[2];
@@ -147,7 +192,7 @@ bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTar
         for (int t = 0; t < 2; ++t) {
             if (!ok[t] || py < tri[t].y0 || py >= tri[t].y1) continue;
             int xs, xe;
-            if (!RowSpan(tri[t], py, &xs, &xe)) continue;
+            if (!walk[t].Span(&xs, &xe)) continue;
             if (depth != kDepthOff) {
                 uint32_t written;
                 WholeSpan whole = DepthForWholeSpan(tri[t], depth, target, py, xs, xe, rowUniform, rowValue, &written);
