@@ -355,6 +355,46 @@ TEST_P(RasterTest, GouraudAndTheViewport) {
     for (int x = 32; x < 64; ++x) EXPECT_EQ(0xFF000000u, px[64 + x]) << "outside the viewport at " << x;
 }
 
+// A strip takes every other triangle in reverse so that all keep their winding: the quad
+// as a strip and as a list covers what the fan covers, each pixel once.
+TEST_P(RasterTest, StripsAndListsCoverLikeTheFan) {
+    CountCoverage();
+    const float x0 = 2.25f, y0 = 1.75f, x1 = 30.5f, y1 = 20.25f;
+    SpriteVertex fan[4] = {V(x0, y0), V(x1, y0), V(x1, y1), V(x0, y1)};
+    DrawFan(fan);
+    std::vector<uint32_t> once = Pixels();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    SpriteVertex strip[4] = {V(x0, y0), V(x1, y0), V(x0, y1), V(x1, y1)};
+    m_Device->SetFVF(kSpriteFvf);
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, strip, sizeof strip[0]));
+    EXPECT_EQ(once, Pixels());
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    SpriteVertex list[6] = {fan[0], fan[1], fan[2], fan[0], fan[2], fan[3]};
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 2, list, sizeof list[0]));
+    EXPECT_EQ(once, Pixels());
+    int covered = 0;
+    for (uint32_t p : once) covered += p == 0xFF010101u;
+    EXPECT_EQ(28 * 19, covered);  // centres 3..30 by 2..20
+}
+
+// With the alpha test on, pixels whose alpha fails it leave colour and depth alone.
+TEST_P(RasterTest, AlphaTestRejectsPixels) {
+    IDirect3DTexture9* t = MakeTexture(2, 1, [](UINT x, UINT) { return x ? 0x80FF0000u : 0x7F00FF00u; });
+    UseTexture(t, D3DTEXF_POINT, D3DTADDRESS_CLAMP);
+    m_Device->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_ALPHAREF, 0x80);
+    m_Device->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+    DrawQuad(-0.5f, -0.5f, 3.5f, 0.5f, 0, 0, 1, 1);
+    EXPECT_EQ(0xFF000000u, Pixel(0, 0));  // alpha 0x7F fails
+    EXPECT_EQ(0xFFFF0000u, Pixel(3, 0));  // alpha 0x80 passes
+    std::vector<uint32_t> depth;
+    ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, &depth, nullptr, nullptr));
+    EXPECT_EQ(0xFFFFFFu, depth[0] >> 8);
+    EXPECT_EQ(0u, depth[3] >> 8);
+    m_Device->SetTexture(0, nullptr);
+    t->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, RasterTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "SpritePathAllowed" : "GeneralPathOnly";
