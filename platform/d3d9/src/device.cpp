@@ -518,13 +518,18 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
     // Triangles only: no Part draws points or lines.
     if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN)
         return D3DERR_NOTAVAILABLE;
-    if (primitiveCount > (1u << 22)) return D3DERR_INVALIDCALL;
+    // As many primitives per call as hardware of the time allowed.
+    if (primitiveCount > 0xFFFFF) return D3DERR_INVALIDCALL;
     VertexLayout layout;
     if (!LayoutOf(m_Fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &layout) || vertexStride < layout.size)
         return D3DERR_INVALIDCALL;
 
     UINT count = VertexCount(type, primitiveCount);
-    m_Vertices.resize(count);
+    try {
+        m_Vertices.resize(count);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
     const unsigned char* base = static_cast<const unsigned char*>(vertexData);
     for (UINT i = 0; i < count; ++i) {
         const unsigned char* src = base + (size_t)i * vertexStride;

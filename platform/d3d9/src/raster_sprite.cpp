@@ -24,6 +24,8 @@ bool ModulatesTextureAndDiffuse(DWORD op, DWORD arg1, DWORD arg2) {
 
 bool IsPow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
+constexpr int64_t kMaxPaddedTexels = 2048 * 2048;
+
 // Which blend the span loops do, or -1 when it is none of theirs.
 int SpanBlend(const Pipeline& p) {
     if (!p.blend) return kBlendOff;
@@ -142,14 +144,18 @@ bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTar
     bool suits = !target.hasAlpha && blend >= 0 && depth >= 0 && !p.specular && !p.alphaTest && p.writeMask == 0xF &&
                  ModulatesTextureAndDiffuse(p.colorOp, p.colorArg1, p.colorArg2) &&
                  ModulatesTextureAndDiffuse(p.alphaOp, p.alphaArg1, p.alphaArg2);
+    // The padded copy and its tables take about four times the picture: larger pictures
+    // take the general path.
     if (p.textured)
-        suits = suits && AddressOk(p.addressU, p.texWidth) && AddressOk(p.addressV, p.texHeight);
+        suits = suits && AddressOk(p.addressU, p.texWidth) && AddressOk(p.addressV, p.texHeight) &&
+                (int64_t)p.texWidth * p.texHeight <= kMaxPaddedTexels;
     if (!suits) return false;
 
     SpanSource src{};
     if (p.textured) {
-        const PaddedTexels& padded = states.texture->Padded(p.addressU, p.addressV, p.border);
-        src.padded = &padded;
+        const PaddedTexels* padded = states.texture->Padded(p.addressU, p.addressV, p.border);
+        if (!padded) return false;  // no memory for it: the general path needs none
+        src.padded = padded;
         src.width = p.texWidth;
         src.height = p.texHeight;
         src.wrapU = p.addressU == D3DTADDRESS_WRAP;

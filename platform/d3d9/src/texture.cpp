@@ -136,11 +136,20 @@ HRESULT Texture::UnlockRect(UINT level) {
     return D3D_OK;
 }
 
-const PaddedTexels& Texture::Padded(DWORD addressU, DWORD addressV, DWORD border) {
+const PaddedTexels* Texture::Padded(DWORD addressU, DWORD addressV, DWORD border) {
+    try {
+        return BuildPadded(addressU, addressV, border);
+    } catch (const std::bad_alloc&) {
+        m_Padded.clear();
+        return nullptr;
+    }
+}
+
+const PaddedTexels* Texture::BuildPadded(DWORD addressU, DWORD addressV, DWORD border) {
     for (auto& p : m_Padded) {
         if (p->addressU == addressU && p->addressV == addressV && p->border == border) {
             if (p->version != m_Version) break;
-            return *p;
+            return p.get();
         }
     }
     PaddedTexels* padded = nullptr;
@@ -170,7 +179,7 @@ const PaddedTexels& Texture::Padded(DWORD addressU, DWORD addressV, DWORD border
         }
     }
     BuildCoverageTables(padded);
-    return *padded;
+    return padded;
 }
 
 void BuildCoverageTables(PaddedTexels* padded) {

@@ -47,8 +47,9 @@ public:
     int Width() const { return (int)m_Levels[0].width; }
     int Height() const { return (int)m_Levels[0].height; }
     uint32_t AlphaFill() const { return m_Format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u; }
-    // The padded copy for these sampler states (rebuilt after the texels changed).
-    const PaddedTexels& Padded(DWORD addressU, DWORD addressV, DWORD border);
+    // The padded copy for these sampler states (rebuilt after the texels changed);
+    // null when there is no memory for it.
+    const PaddedTexels* Padded(DWORD addressU, DWORD addressV, DWORD border);
 
 private:
     struct Level {
@@ -61,6 +62,7 @@ private:
 
     Texture() = default;
     ~Texture() override = default;
+    const PaddedTexels* BuildPadded(DWORD addressU, DWORD addressV, DWORD border);
 
     ULONG m_RefCount = 1;
     D3DFORMAT m_Format = D3DFMT_A8R8G8B8;
