@@ -16,7 +16,11 @@ ln -s "$assets/pictures" "$work/pictures"
 ln -s "$assets/sounds" "$work/sounds"
 cd "$work"
 
-fail() { echo "FAIL: $*"; exit 1; }
+fail() {
+  echo "FAIL: $*"
+  [ -s "$work/program.log" ] && { echo "--- the program's output:"; cat "$work/program.log"; }
+  exit 1
+}
 
 # Waits (up to 30 s) until the process catches SIGTERM: SDL's handler is in place.
 wait_for_handler() {
@@ -39,7 +43,7 @@ wait_for_end() {
 }
 
 if [ "$mode" = headless ]; then
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$exe" &
+  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$exe" >"$work/program.log" 2>&1 &
   pid=$!
   wait_for_handler
   sleep 1  # let it run frames
@@ -63,7 +67,7 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 display=":$(head -1 "$work/display")"
 export DISPLAY="$display"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY
-SDL_AUDIODRIVER=dummy "$exe" &
+SDL_AUDIODRIVER=dummy "$exe" >"$work/program.log" 2>&1 &
 pid=$!
 
 # The window shown with the title; SDL may make short-lived windows first,
