@@ -18,6 +18,7 @@ struct Scene {
     bool bound;
     struct Quad {
         SpriteVertex v[4];
+        D3DPRIMITIVETYPE type;  // sent as a fan, a strip or a list of two triangles
     };
     std::vector<Quad> quads;
 };
@@ -56,6 +57,8 @@ Scene RandomScene(std::mt19937& rng) {
         D3DCOLOR base = (uint32_t)rng();
         float z = pick(2) ? 0.0f : (float)uni(0, 1);
         Scene::Quad quad;
+        const D3DPRIMITIVETYPE types[] = {D3DPT_TRIANGLEFAN, D3DPT_TRIANGLEFAN, D3DPT_TRIANGLESTRIP, D3DPT_TRIANGLELIST};
+        quad.type = types[pick(4)];
         for (int k = 0; k < 4; ++k) {
             double x = lx[k] * scale, y = ly[k] * scale;
             quad.v[k] = SpriteVertex{(float)(cx + x * c - y * sn - 0.5), (float)(cy + x * sn + y * c - 0.5), z, 1.0f,
@@ -95,7 +98,16 @@ protected:
         m_Device->SetRenderState(D3DRS_DESTBLEND, s.blend == 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
         m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         m_Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        for (const Scene::Quad& q : s.quads) m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q.v, sizeof q.v[0]);
+        for (const Scene::Quad& q : s.quads) {
+            const SpriteVertex& a = q.v[0];
+            const SpriteVertex& b = q.v[1];
+            const SpriteVertex& c = q.v[2];
+            const SpriteVertex& d = q.v[3];
+            SpriteVertex strip[4] = {a, b, d, c};
+            SpriteVertex list[6] = {a, b, c, a, c, d};
+            const SpriteVertex* data = q.type == D3DPT_TRIANGLEFAN ? q.v : q.type == D3DPT_TRIANGLESTRIP ? strip : list;
+            m_Device->DrawPrimitiveUP(q.type, 2, data, sizeof(SpriteVertex));
+        }
         m_Device->EndScene();
         *color = Pixels();
         ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, depth, nullptr, nullptr));

@@ -397,27 +397,61 @@ void DrawOne(const Pipeline& p, const RenderTarget& target, const RasterVertex& 
 
 }  // namespace
 
-void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
-    Pipeline p = DecodePipeline(target, states);
-    for (int i = 0; i + 2 < count; i += 3) DrawOne(p, target, v[i], v[i + 1], v[i + 2]);
-}
+// Triangles two at a time: a pair goes the sprite path when the states suit it, else
+// (and a lone last triangle always) the general path.
+namespace {
 
-void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
-    Pipeline p = DecodePipeline(target, states);
-    // Every other triangle of a strip is taken in reverse so that all keep one winding.
-    for (int i = 0; i + 2 < count; ++i) {
-        if (i % 2 == 0)
-            DrawOne(p, target, v[i], v[i + 1], v[i + 2]);
-        else
-            DrawOne(p, target, v[i + 1], v[i], v[i + 2]);
+void DrawTriangles(const RenderTarget& target, const RasterStates& states, const Pipeline& p, int triangles,
+                   void (*vertices)(const RasterVertex*, int, const RasterVertex* [3]), const RasterVertex* v) {
+    int i = 0;
+    if (states.allowSpritePath) {
+        for (; i + 1 < triangles; i += 2) {
+            const RasterVertex* first[3];
+            const RasterVertex* second[3];
+            vertices(v, i, first);
+            vertices(v, i + 1, second);
+            if (!DrawPairFast(p, states, target, first, second)) break;
+        }
+    }
+    for (; i < triangles; ++i) {
+        const RasterVertex* t[3];
+        vertices(v, i, t);
+        DrawOne(p, target, *t[0], *t[1], *t[2]);
     }
 }
 
+}  // namespace
+
+void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
+    DrawTriangles(target, states, DecodePipeline(target, states), count / 3,
+                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                      t[0] = &v[3 * i];
+                      t[1] = &v[3 * i + 1];
+                      t[2] = &v[3 * i + 2];
+                  },
+                  v);
+}
+
+void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
+    // Every other triangle of a strip is taken in reverse so that all keep one winding.
+    DrawTriangles(target, states, DecodePipeline(target, states), count - 2,
+                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                      t[0] = &v[i % 2 ? i + 1 : i];
+                      t[1] = &v[i % 2 ? i : i + 1];
+                      t[2] = &v[i + 2];
+                  },
+                  v);
+}
+
 void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
-    Pipeline p = DecodePipeline(target, states);
-    // A fan of four vertices is the quad of a sprite: try the sprite path first.
-    if (count == 4 && states.allowSpritePath && DrawQuadFast(p, states, target, v)) return;
-    for (int i = 1; i + 1 < count; ++i) DrawOne(p, target, v[0], v[i], v[i + 1]);
+    // A fan of four vertices is the quad of a sprite, the commonest draw of all.
+    DrawTriangles(target, states, DecodePipeline(target, states), count - 2,
+                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                      t[0] = &v[0];
+                      t[1] = &v[i + 1];
+                      t[2] = &v[i + 2];
+                  },
+                  v);
 }
 
 }  // namespace d3d9impl

@@ -63,10 +63,10 @@ inline int64_t PlaneAt(const Plane& pl, const TriangleSetup& s, int px, int py) 
 // The general path: every pixel of the triangle's box is tested and shaded on its own.
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& target, const TriangleSetup& s);
 
-// The sprite path: a fan of two triangles (a quad) under the common sprite states,
-// drawn span by span with specialised loops. False when the states do not suit it
-// (the caller then takes the general path).
-bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTarget& target,
-                  const RasterVertex* v);
+// The sprite path: two triangles (the quad of a sprite, whether sent as a fan, a strip
+// or a list) under the common sprite states, drawn span by span with specialised loops.
+// False when the states do not suit it (the caller then takes the general path).
+bool DrawPairFast(const Pipeline& p, const RasterStates& states, const RenderTarget& target,
+                  const RasterVertex* const first[3], const RasterVertex* const second[3]);
 
 }  // namespace d3d9impl

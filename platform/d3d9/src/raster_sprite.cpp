@@ -138,7 +138,8 @@ WholeSpan DepthForWholeSpan(const TriangleSetup& s, int depth, const RenderTarge
 
 }  // namespace
 
-bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTarget& target, const RasterVertex* v) {
+bool DrawPairFast(const Pipeline& p, const RasterStates& states, const RenderTarget& target,
+                  const RasterVertex* const first[3], const RasterVertex* const second[3]) {
     int blend = SpanBlend(p);
     int depth = SpanDepth(p);
     bool suits = !target.hasAlpha && blend >= 0 && depth >= 0 && !p.specular && !p.alphaTest && p.writeMask == 0xF &&
@@ -167,8 +168,8 @@ bool DrawQuadFast(const Pipeline& p, const RasterStates& states, const RenderTar
     }
 
     TriangleSetup tri[2];
-    bool ok[2] = {SetupTriangle(p, target, v[0], v[1], v[2], &tri[0]),
-                  SetupTriangle(p, target, v[0], v[2], v[3], &tri[1])};
+    bool ok[2] = {SetupTriangle(p, target, *first[0], *first[1], *first[2], &tri[0]),
+                  SetupTriangle(p, target, *second[0], *second[1], *second[2], &tri[1])};
     int y0 = target.clip.bottom, y1 = target.clip.top;
     for (int t = 0; t < 2; ++t)
         if (ok[t]) {
