@@ -294,6 +294,13 @@ TEST(Scenario, DigitOneSwitchesToFullscreenAndBackWithoutLosingTheGame) {
     EXPECT_TRUE(testing_api::CapturedBoxes().empty());
 }
 
+SDL_Surface* LoadArgb(const char* path) {
+    SDL_Surface* loaded = IMG_Load(path);
+    SDL_Surface* argb = loaded ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0) : nullptr;
+    SDL_FreeSurface(loaded);
+    return argb;
+}
+
 // Share of the opaque texels of a picture's cell that appear unchanged at (x, y).
 double CellMatch(const Frame& frame, SDL_Surface* picture, int cellX, int w, int h, int x, int y) {
     int opaque = 0, same = 0;
@@ -318,8 +325,8 @@ TEST(Scenario, FixedSeedAndClockGiveAFrameWithBackdropJetMeteorAndDigits) {
     testing_api::RunResult result = testing_api::RunProgram(WinMain, [&](const Frame& frame) {
         if (frame.index == 1) srand(1234);
         if (frame.index != 240) return;
-        space = SDL_ConvertSurfaceFormat(IMG_Load("pictures/space.jpg"), SDL_PIXELFORMAT_ARGB8888, 0);
-        digits = SDL_ConvertSurfaceFormat(IMG_Load("pictures/number.png"), SDL_PIXELFORMAT_ARGB8888, 0);
+        space = LoadArgb("pictures/space.jpg");
+        digits = LoadArgb("pictures/number.png");
         if (!space || !digits) return;
         // Backdrop: drawn 1:1 from the top-left corner, under everything.
         for (int y = 250; y < 420; y += 34)
