@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <failpoint.h>
 #include <win32_host.h>
+#include <win32_testing.h>
 #include <windows.h>
 
 #include "recording_window.h"
@@ -148,6 +151,14 @@ TEST(WindowCreationTest, UnknownClassAndFailPointsGiveNoWindow) {
     EXPECT_EQ(RegisterClassExA(&wc), 0);
     EXPECT_NE(RegisterClassExA(&wc), 0) << "the point fired once";
     EXPECT_EQ(RegisterClassExA(&wc), 0) << "a class is registered once";
+}
+
+TEST_F(WindowTest, TitleIsShownInUtf8) {
+    ASSERT_TRUE(SetWindowTextA(hwnd, "\x83\x7a\x83\x56\x83\x4e\x83\x5f\x83\x4c"));
+    SDL_Window* sdl = SDL_GetWindowFromID(host::testing_hooks::SdlWindowId(hwnd));
+    ASSERT_NE(sdl, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(sdl), reinterpret_cast<const char*>(u8"ホシクダキ"));
+    EXPECT_FALSE(SetWindowTextA(reinterpret_cast<HWND>(0x5555), "x"));
 }
 
 TEST_F(WindowTest, DesktopSizeIsKnownOnceWindowsExist) {
