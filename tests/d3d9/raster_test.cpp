@@ -395,6 +395,31 @@ TEST_P(RasterTest, AlphaTestRejectsPixels) {
     t->Release();
 }
 
+// The viewport only clips: a quad drawn through two halves of the screen gives the
+// pixels it gives when drawn whole.
+TEST_P(RasterTest, ViewportOnlyClips) {
+    IDirect3DTexture9* t = MakeTexture(16, 16, [](UINT x, UINT y) { return 0x80000000u | (x * 15 << 16) | (y * 15 << 8) | 0x33; });
+    UseTexture(t, D3DTEXF_LINEAR, D3DTADDRESS_BORDER);
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    // A rotated, scaled quad with coordinates that are not whole pixels.
+    SpriteVertex q[4] = {{10.3f, 3.7f, 0, 1, 0xFFFFC080, 0, 0.03f, 0.1f}, {55.1f, 17.2f, 0, 1, 0xFFFFC080, 0, 0.97f, 0.1f},
+                         {41.6f, 60.9f, 0, 1, 0xFFFFC080, 0, 0.97f, 0.9f}, {-3.2f, 47.4f, 0, 1, 0xFFFFC080, 0, 0.03f, 0.9f}};
+    DrawFan(q);
+    std::vector<uint32_t> whole = Pixels();
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    for (DWORD y : {0u, 29u}) {
+        D3DVIEWPORT9 half{0, y, 64, y ? 35u : 29u, 0.0f, 1.0f};
+        ASSERT_EQ(D3D_OK, m_Device->SetViewport(&half));
+        DrawFan(q);
+    }
+    EXPECT_EQ(whole, Pixels());
+    m_Device->SetTexture(0, nullptr);
+    t->Release();
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, RasterTest, ::testing::Values(true, false),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return info.param ? "SpritePathAllowed" : "GeneralPathOnly";

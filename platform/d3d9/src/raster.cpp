@@ -115,9 +115,11 @@ bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVe
     // Pixels whose centres can be inside, clipped to the viewport.
     int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    s->x0 = (int)std::max<int64_t>(CeilDiv256(minX), target.clip.left);
+    s->ox = (int)CeilDiv256(minX);
+    s->oy = (int)CeilDiv256(minY);
+    s->x0 = std::max<int>(s->ox, target.clip.left);
     s->x1 = (int)std::min<int64_t>(FloorDiv256(maxX) + 1, target.clip.right);
-    s->y0 = (int)std::max<int64_t>(CeilDiv256(minY), target.clip.top);
+    s->y0 = std::max<int>(s->oy, target.clip.top);
     s->y1 = (int)std::min<int64_t>(FloorDiv256(maxY) + 1, target.clip.bottom);
     if (s->x0 >= s->x1 || s->y0 >= s->y1) return false;
 
@@ -142,8 +144,8 @@ bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVe
     pb.e2x = (X[2] - X[0]) / 256.0;
     pb.e2y = (Y[2] - Y[0]) / 256.0;
     pb.det = pb.e1x * pb.e2y - pb.e1y * pb.e2x;
-    pb.ox = s->x0;
-    pb.oy = s->y0;
+    pb.ox = s->ox;
+    pb.oy = s->oy;
 
     // Texel positions: u * width in 16.16.
     double w = p.textured ? p.texWidth : 1.0, h = p.textured ? p.texHeight : 1.0;

@@ -9,13 +9,16 @@
 namespace d3d9impl {
 
 // A value interpolated across a triangle in fixed point, exact in integers:
-// value(px, py) = c + (px - ox) * dx + (py - oy) * dy, with (ox, oy) the set-up's origin.
+// value(px, py) = c + (px - ox) * dx + (py - oy) * dy, with (ox, oy) the set-up's origin
+// (the first pixel of the triangle's box before clipping, so that the values do not
+// depend on the viewport).
 struct Plane {
     int64_t c, dx, dy;
 };
 
 struct TriangleSetup {
     int x0, y0, x1, y1;        // pixels to visit: [x0, x1) x [y0, y1), already clipped
+    int ox, oy;                // origin of the planes
     int64_t a[3], b[3], e[3];  // edges: a pixel is covered when a*px + b*py + e >= 0 for all three
     Plane tu, tv;              // texel positions u * width, v * height in 16.16
     Plane color[4];            // diffuse a, r, g, b in 8.16
@@ -57,7 +60,7 @@ bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVe
                    const RasterVertex& v2, TriangleSetup* setup);
 
 inline int64_t PlaneAt(const Plane& pl, const TriangleSetup& s, int px, int py) {
-    return pl.c + (int64_t)(px - s.x0) * pl.dx + (int64_t)(py - s.y0) * pl.dy;
+    return pl.c + (int64_t)(px - s.ox) * pl.dx + (int64_t)(py - s.oy) * pl.dy;
 }
 
 // The general path: every pixel of the triangle's box is tested and shaded on its own.
