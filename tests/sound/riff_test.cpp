@@ -13,7 +13,7 @@ namespace {
 TEST(PathMatchSpecTest, MatchesWildcardsIgnoringCase) {
     struct Case {
         const char* file;
-        const char* spec;
+        const char* pattern;
         bool match;
     } cases[] = {
         {"sounds/Blast.wav", "*.wav", true},
@@ -39,7 +39,7 @@ TEST(PathMatchSpecTest, MatchesWildcardsIgnoringCase) {
         {"\x83\x56", "\x83\x76", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PathMatchSpecA(c.file, c.spec) != FALSE, c.match) << c.file << " vs " << c.spec;
+        EXPECT_EQ(PathMatchSpecA(c.file, c.pattern) != FALSE, c.match) << c.file << " vs " << c.pattern;
     }
     EXPECT_FALSE(PathMatchSpecA(nullptr, "*"));
 }

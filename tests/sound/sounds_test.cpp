@@ -14,20 +14,20 @@ namespace {
 
 std::string SoundPath(const char* name) { return std::string(HK_ASSET_DIR) + "/sounds/" + name; }
 
-struct SoundSpec {
+struct ExpectedSound {
     const char* name;
     double minSeconds, maxSeconds;
 };
-const SoundSpec kSounds[] = {
+const ExpectedSound kSounds[] = {
     {"Blast.wav", 0.8, 2.0}, {"Blast2.wav", 0.3, 0.9}, {"Meteo.wav", 0.5, 3.0},
     {"MachineGun.wav", 0.08, 0.12}, {"Missile.wav", 0.4, 0.7},
 };
 
 TEST(GeneratedSoundsTest, AreShortPunchyAndNotClipped) {
-    for (const SoundSpec& spec : kSounds) {
-        SCOPED_TRACE(spec.name);
+    for (const ExpectedSound& expected : kSounds) {
+        SCOPED_TRACE(expected.name);
         CSoundFile file;
-        ASSERT_TRUE(file.WaveOpen(SoundPath(spec.name).c_str()));
+        ASSERT_TRUE(file.WaveOpen(SoundPath(expected.name).c_str()));
         ASSERT_TRUE(file.WaveRead());
         WAVEFORMATEX f = file.GetFormat();
         EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
@@ -35,8 +35,8 @@ TEST(GeneratedSoundsTest, AreShortPunchyAndNotClipped) {
         EXPECT_EQ(f.nChannels, 1);
         const size_t count = file.GetSize() / 2;
         const double seconds = double(count) / f.nSamplesPerSec;
-        EXPECT_GE(seconds, spec.minSeconds);
-        EXPECT_LE(seconds, spec.maxSeconds);
+        EXPECT_GE(seconds, expected.minSeconds);
+        EXPECT_LE(seconds, expected.maxSeconds);
         const int16_t* samples = reinterpret_cast<const int16_t*>(file.GetData());
         int peak = 0;
         double sum = 0;

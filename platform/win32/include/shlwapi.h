@@ -7,4 +7,4 @@
 // characters, '?' one character, letters match in either case. Several
 // patterns may be given separated by ';'. Names are code page 932: a
 // double-byte character counts as one and its bytes are never case-folded.
-BOOL PathMatchSpecA(LPCSTR file, LPCSTR spec);
+BOOL PathMatchSpecA(LPCSTR file, LPCSTR pattern);

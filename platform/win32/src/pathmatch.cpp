@@ -52,10 +52,10 @@ bool MatchOne(const char* n, const char* nEnd, const char* p, const char* pEnd) 
 
 }  // namespace
 
-BOOL PathMatchSpecA(LPCSTR file, LPCSTR spec) {
-    if (!file || !spec) return FALSE;
+BOOL PathMatchSpecA(LPCSTR file, LPCSTR pattern) {
+    if (!file || !pattern) return FALSE;
     const char* nameEnd = file + std::strlen(file);
-    const char* p = spec;
+    const char* p = pattern;
     while (true) {
         while (*p == ' ') ++p;
         const char* end = std::strchr(p, ';');
