@@ -1,8 +1,9 @@
 // AVX2 span loops for the sprites' most common states: bilinear filtering with clamp, border
 // or (power-of-two) wrap addressing, one colour over the quad, texture x diffuse, blending off,
 // SRCALPHA/INVSRCALPHA or SRCALPHA/ONE, depth off or LESSEQUAL with writes at one depth.
-// Four pixels per step with exactly the arithmetic of raster_pixel.h; runs of pixels
-// that cannot change the target (transparent or, when adding, black texels) are skipped.
+// Eight pixels per step (the last few of a span under a mask) with exactly the arithmetic
+// of raster_pixel.h; runs of pixels that cannot change the target (transparent or, when
+// adding, black texels) are skipped.
 // Chosen at run time only on processors with AVX2.
 #include <immintrin.h>
 
@@ -201,6 +202,18 @@ struct Finisher {
         if (Depth == kDepthLessEqualWrite) packed = _mm256_blendv_epi8(packed, old, fail);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), packed);
     }
+
+    // The first `count` (1..7) of eight pixels, without depth: the others are neither
+    // read nor written (they may lie beyond the end of the buffer).
+    template <int Blend>
+    HK_AVX2_INLINE void StoreFirst(__m256i lo, __m256i hi, uint32_t* out, int count) const {
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+        __m256i old = _mm256_maskload_epi32(reinterpret_cast<const int*>(out), mask);
+        const __m256i zero = _mm256_setzero_si256();
+        lo = Blend4<Blend>(lo, _mm256_unpacklo_epi8(old, zero));
+        hi = Blend4<Blend>(hi, _mm256_unpackhi_epi8(old, zero));
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), mask, _mm256_packus_epi16(lo, hi));
+    }
 };
 
 template <int Blend, int Depth, bool Wrap>
@@ -285,6 +298,14 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                     finish.Store8<Blend, Depth>(lo, hi, row + x + k, depthRow ? depthRow + x + k : nullptr);
                     tu8 = _mm256_add_epi32(tu8, step8);
                 }
+                // The last few pixels of the span, under a mask. The lanes past its end read
+                // addressed texel columns (clamped or wrapped), whatever their weights hold.
+                if (Depth == kDepthOff && k < n) {
+                    __m256i lo, hi;
+                    Horizontal8<Wrap>(columns, src.width, tu8, &lo, &hi);
+                    finish.StoreFirst<Blend>(lo, hi, row + x + k, n - k);
+                    k = n;
+                }
             } else {
                 __m128i tu4 = _mm_add_epi32(_mm_set1_epi32(tu), _mm_mullo_epi32(lanes, _mm_set1_epi32(dtu)));
                 __m128i tv4 = _mm_add_epi32(_mm_set1_epi32(tv), _mm_mullo_epi32(lanes, _mm_set1_epi32(dtv)));
@@ -300,6 +321,13 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                     finish.Store8<Blend, Depth>(_mm256_permute2x128_si256(first, second, 0x20),
                                                 _mm256_permute2x128_si256(first, second, 0x31), row + x + k,
                                                 depthRow ? depthRow + x + k : nullptr);
+                }
+                if (Depth == kDepthOff && k < n) {  // the last few pixels, as above
+                    __m256i first = Sample4<Wrap>(c, tu4, tv4);
+                    __m256i second = Sample4<Wrap>(c, _mm_add_epi32(tu4, step4u), _mm_add_epi32(tv4, step4v));
+                    finish.StoreFirst<Blend>(_mm256_permute2x128_si256(first, second, 0x20),
+                                             _mm256_permute2x128_si256(first, second, 0x31), row + x + k, n - k);
+                    k = n;
                 }
             }
             for (; k < n; ++k)
