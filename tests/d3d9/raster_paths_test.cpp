@@ -51,7 +51,25 @@ Scene RandomScene(std::mt19937& rng) {
             u0 = std::floor(u0 * s.textureWidth) / s.textureWidth;
             v0 = std::floor(v0 * s.textureHeight) / s.textureHeight;
         }
+        if (pick(4) == 0) {  // one texel per pixel, texel centres on pixel centres, unrotated
+            w = 1 + pick(40);
+            h = 1 + pick(40);
+            scale = 1.0;
+            angle = 0.0;
+            c = 1.0;
+            sn = 0.0;
+            cx = pick(70) - 4 + w / 2;
+            cy = pick(70) - 4 + h / 2;
+            u0 = (double)(pick(2 * s.textureWidth) - s.textureWidth / 2) / s.textureWidth;
+            v0 = (double)(pick(2 * s.textureHeight) - s.textureHeight / 2) / s.textureHeight;
+            du = w / s.textureWidth;
+            dv = h / s.textureHeight;
+        }
         const double lx[4] = {-w / 2, w / 2, w / 2, -w / 2}, ly[4] = {-h / 2, -h / 2, h / 2, h / 2};
+        if (pick(4) == 0) {  // mirrored: u runs right to left
+            u0 += du;
+            du = -du;
+        }
         const double tu[4] = {u0, u0 + du, u0 + du, u0}, tv[4] = {v0, v0, v0 + dv, v0 + dv};
         bool oneColor = pick(2) != 0;
         D3DCOLOR base = (uint32_t)rng();

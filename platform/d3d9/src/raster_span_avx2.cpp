@@ -161,6 +161,87 @@ HK_AVX2_INLINE void Horizontal8(const RowColumns& columns, int width, __m256i tu
                               filter(3, _mm256_shuffle_epi32(weights, 0xFF)));
 }
 
+// The same for spans that do not shrink the picture (a pixel step of at most one texel):
+// eight neighbouring pixels then read at most eight neighbouring column pairs, picked
+// per pixel with a permute. Per channel (b, g, r, a) entry i + 1 holds the pair of
+// columns i, i + 1 weighed by fy, plus 64 each, low word first: with weights summing
+// to 128 the 64s give the rounding 8192 of BilinearChannel.
+struct RowPlanes {
+    alignas(32) int32_t pairs[4][8192 + 2 + 8];
+};
+
+// Weighs the pairs of columns first..last - 1 of the rows j0, j0 + 1.
+HK_AVX2_INLINE void WeighPlanes(const SpanContext& c, int j0, uint32_t fy, int first, int last, RowPlanes* out) {
+    const uint32_t* top = c.texels + (size_t)(j0 + 1) * c.stride;
+    const uint32_t* bottom = top + c.stride;
+    // Bytes (top, bottom) weighed by (128 - fy, fy) in one multiply-add; a weight of 128
+    // does not fit a signed byte, so then both are halved and the sum doubled.
+    const bool halve = fy == 0 || fy == 128;
+    const int w0 = halve ? (int)(128 - fy) / 2 : (int)(128 - fy), w1 = halve ? (int)fy / 2 : (int)fy;
+    const __m256i wy = _mm256_set1_epi16((short)(w0 | (w1 << 8)));
+    const __m256i add64 = _mm256_set1_epi16(64);
+    auto weigh = [&](__m256i t, __m256i b, bool high) {
+        __m256i tb = high ? _mm256_unpackhi_epi8(t, b) : _mm256_unpacklo_epi8(t, b);
+        __m256i v = _mm256_maddubs_epi16(tb, wy);
+        if (halve) v = _mm256_add_epi16(v, v);
+        return _mm256_add_epi16(v, add64);
+    };
+    int i = first;
+    // Eight pairs at a time while the loads stay inside the padded row.
+    for (; i + 8 <= last; i += 8) {
+        __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i + 1));
+        __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i + 2));
+        __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i + 1));
+        __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i + 2));
+        // Columns 0, 1 | 4, 5 and 2, 3 | 6, 7 as (b, g, r, a) words, and the same one column on.
+        __m256i x = weigh(t0, b0, false), y = weigh(t0, b0, true);
+        __m256i x1 = weigh(t1, b1, false), y1 = weigh(t1, b1, true);
+        // Pairs of columns k | k + 4 as (b, g, r, a) dwords, then transposed into planes.
+        __m256i e0 = _mm256_unpacklo_epi16(x, x1), e1 = _mm256_unpackhi_epi16(x, x1);
+        __m256i e2 = _mm256_unpacklo_epi16(y, y1), e3 = _mm256_unpackhi_epi16(y, y1);
+        __m256i bg01 = _mm256_unpacklo_epi32(e0, e1), bg23 = _mm256_unpacklo_epi32(e2, e3);
+        __m256i ra01 = _mm256_unpackhi_epi32(e0, e1), ra23 = _mm256_unpackhi_epi32(e2, e3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out->pairs[0] + i + 1), _mm256_unpacklo_epi64(bg01, bg23));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out->pairs[1] + i + 1), _mm256_unpackhi_epi64(bg01, bg23));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out->pairs[2] + i + 1), _mm256_unpacklo_epi64(ra01, ra23));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out->pairs[3] + i + 1), _mm256_unpackhi_epi64(ra01, ra23));
+    }
+    for (; i < last; ++i)
+        for (int ch = 0; ch < 4; ++ch) {
+            uint32_t left = Channel(top[i + 1], ch * 8) * (128 - fy) + Channel(bottom[i + 1], ch * 8) * fy + 64;
+            uint32_t right = Channel(top[i + 2], ch * 8) * (128 - fy) + Channel(bottom[i + 2], ch * 8) * fy + 64;
+            out->pairs[ch][i + 1] = (int32_t)(left | (right << 16));
+        }
+}
+
+// Eight pixels of a row span from the weighed pairs, in the order of Horizontal8.
+// `firstLane` is 0 when u grows along the row, else 7: the lane that reads the leftmost pair.
+HK_AVX2_INLINE void HorizontalNear8(const RowPlanes& planes, int width, __m256i tu8, __m256i firstLane, __m256i* lo,
+                                    __m256i* hi) {
+    const __m256i minus1 = _mm256_set1_epi32(-1), last = _mm256_set1_epi32(width - 1);
+    __m256i t = _mm256_sub_epi32(tu8, _mm256_set1_epi32(32768));
+    __m256i i0 = _mm256_srai_epi32(t, 16), fx = _mm256_and_si256(_mm256_srai_epi32(t, 9), _mm256_set1_epi32(127));
+    __m256i below = _mm256_cmpgt_epi32(minus1, i0), above = _mm256_cmpgt_epi32(i0, last);
+    i0 = _mm256_min_epi32(_mm256_max_epi32(i0, minus1), last);
+    fx = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx), _mm256_set1_epi32(128), above);
+    // Weights (128 - fx, fx) times 4: the rounded sample lands in the high word.
+    __m256i fx4 = _mm256_slli_epi32(fx, 2);
+    __m256i weights = _mm256_or_si256(_mm256_slli_epi32(fx4, 16), _mm256_sub_epi32(_mm256_set1_epi32(512), fx4));
+    __m256i base = _mm256_permutevar8x32_epi32(i0, firstLane);
+    __m256i pick = _mm256_sub_epi32(i0, base);
+    const int at = _mm256_cvtsi256_si32(base) + 1;
+    __m256i s[4];
+    for (int ch = 0; ch < 4; ++ch) {
+        __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes.pairs[ch] + at));
+        s[ch] = _mm256_madd_epi16(_mm256_permutevar8x32_epi32(eight, pick), weights);
+    }
+    // (b, g) and (r, a) words per pixel, then pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
+    __m256i bg = _mm256_blend_epi16(_mm256_srli_epi32(s[0], 16), s[1], 0xAA);
+    __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(s[2], 16), s[3], 0xAA);
+    *lo = _mm256_unpacklo_epi32(bg, ra);
+    *hi = _mm256_unpackhi_epi32(bg, ra);
+}
+
 // Modulation, depth test and write, blend and store of eight pixels given in the
 // unpack order of Horizontal8.
 struct Finisher {
@@ -243,7 +324,10 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
     // v constant along the row (no rotation): weigh the two texel rows once for the span,
     // then each pixel only mixes two neighbouring columns.
     static RowColumns columns;  // the device is used by one thread only
+    static RowPlanes planes;
     const bool rowConstant = dtv == 0;
+    const bool nearRow = !Wrap && rowConstant && dtu >= -65536 && dtu <= 65536;
+    const __m256i firstLane = _mm256_set1_epi32(dtu >= 0 ? 0 : 7);
     bool weighed = false;  // the columns are weighed when a run first needs them
     auto weigh = [&] {
         int j0;
@@ -260,7 +344,10 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
         // Pixels clamped into the ring read the pair (width - 1, width) or (-1, 0): keep
         // those pairs in the range even when the span lies wholly outside the picture.
         int first = std::min(a, src.width - 1), last = std::max(b, first + 1);
-        WeighColumns(c, j0, fy, first, last, &columns);
+        if (nearRow)
+            WeighPlanes(c, j0, fy, first, last, &planes);
+        else
+            WeighColumns(c, j0, fy, first, last, &columns);
         weighed = true;
     };
     const __m256i lanes8 = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -292,6 +379,14 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 if (!weighed) weigh();
                 __m256i tu8 = _mm256_add_epi32(_mm256_set1_epi32(tu), _mm256_mullo_epi32(lanes8, _mm256_set1_epi32(dtu)));
                 const __m256i step8 = _mm256_set1_epi32(dtu * 8);
+                if (nearRow) {
+                    for (; k + 8 <= n; k += 8) {
+                        __m256i lo, hi;
+                        HorizontalNear8(planes, src.width, tu8, firstLane, &lo, &hi);
+                        finish.Store8<Blend, Depth>(lo, hi, row + x + k, depthRow ? depthRow + x + k : nullptr);
+                        tu8 = _mm256_add_epi32(tu8, step8);
+                    }
+                }
                 for (; k + 8 <= n; k += 8) {
                     __m256i lo, hi;
                     Horizontal8<Wrap>(columns, src.width, tu8, &lo, &hi);
@@ -302,7 +397,10 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 // addressed texel columns (clamped or wrapped), whatever their weights hold.
                 if (Depth == kDepthOff && k < n) {
                     __m256i lo, hi;
-                    Horizontal8<Wrap>(columns, src.width, tu8, &lo, &hi);
+                    if (nearRow)
+                        HorizontalNear8(planes, src.width, tu8, firstLane, &lo, &hi);
+                    else
+                        Horizontal8<Wrap>(columns, src.width, tu8, &lo, &hi);
                     finish.StoreFirst<Blend>(lo, hi, row + x + k, n - k);
                     k = n;
                 }
