@@ -216,28 +216,31 @@ HK_AVX2_INLINE void WeighPlanes(const SpanContext& c, int j0, uint32_t fy, int f
 
 // Eight pixels of a row span from the weighed pairs, in the order of Horizontal8.
 // `firstLane` is 0 when u grows along the row, else 7: the lane that reads the leftmost pair.
+// Without Clamp every lane's left column must already lie in -1..width - 1.
+template <bool Clamp>
 HK_AVX2_INLINE void HorizontalNear8(const RowPlanes& planes, int width, __m256i tu8, __m256i firstLane, __m256i* lo,
                                     __m256i* hi) {
-    const __m256i minus1 = _mm256_set1_epi32(-1), last = _mm256_set1_epi32(width - 1);
     __m256i t = _mm256_sub_epi32(tu8, _mm256_set1_epi32(32768));
     __m256i i0 = _mm256_srai_epi32(t, 16), fx = _mm256_and_si256(_mm256_srai_epi32(t, 9), _mm256_set1_epi32(127));
-    __m256i below = _mm256_cmpgt_epi32(minus1, i0), above = _mm256_cmpgt_epi32(i0, last);
-    i0 = _mm256_min_epi32(_mm256_max_epi32(i0, minus1), last);
-    fx = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx), _mm256_set1_epi32(128), above);
+    if (Clamp) {
+        const __m256i minus1 = _mm256_set1_epi32(-1), last = _mm256_set1_epi32(width - 1);
+        __m256i below = _mm256_cmpgt_epi32(minus1, i0), above = _mm256_cmpgt_epi32(i0, last);
+        i0 = _mm256_min_epi32(_mm256_max_epi32(i0, minus1), last);
+        fx = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx), _mm256_set1_epi32(128), above);
+    }
     // Weights (128 - fx, fx) times 4: the rounded sample lands in the high word.
     __m256i fx4 = _mm256_slli_epi32(fx, 2);
     __m256i weights = _mm256_or_si256(_mm256_slli_epi32(fx4, 16), _mm256_sub_epi32(_mm256_set1_epi32(512), fx4));
     __m256i base = _mm256_permutevar8x32_epi32(i0, firstLane);
     __m256i pick = _mm256_sub_epi32(i0, base);
     const int at = _mm256_cvtsi256_si32(base) + 1;
-    __m256i s[4];
-    for (int ch = 0; ch < 4; ++ch) {
+    auto channel = [&](int ch) {
         __m256i eight = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(planes.pairs[ch] + at));
-        s[ch] = _mm256_madd_epi16(_mm256_permutevar8x32_epi32(eight, pick), weights);
-    }
+        return _mm256_madd_epi16(_mm256_permutevar8x32_epi32(eight, pick), weights);
+    };
     // (b, g) and (r, a) words per pixel, then pixels 0, 1 | 4, 5 and 2, 3 | 6, 7.
-    __m256i bg = _mm256_blend_epi16(_mm256_srli_epi32(s[0], 16), s[1], 0xAA);
-    __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(s[2], 16), s[3], 0xAA);
+    __m256i bg = _mm256_blend_epi16(_mm256_srli_epi32(channel(0), 16), channel(1), 0xAA);
+    __m256i ra = _mm256_blend_epi16(_mm256_srli_epi32(channel(2), 16), channel(3), 0xAA);
     *lo = _mm256_unpacklo_epi32(bg, ra);
     *hi = _mm256_unpackhi_epi32(bg, ra);
 }
@@ -379,10 +382,22 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 if (!weighed) weigh();
                 __m256i tu8 = _mm256_add_epi32(_mm256_set1_epi32(tu), _mm256_mullo_epi32(lanes8, _mm256_set1_epi32(dtu)));
                 const __m256i step8 = _mm256_set1_epi32(dtu * 8);
-                if (nearRow) {
+                // Whole groups of eight (the last one perhaps under a mask) that read only
+                // columns -1..width - 1 need no clamping.
+                const int32_t tuLastLane = tu + (((n + 7) & ~7) - 1) * dtu;
+                const bool inside = std::min(LinearTexel(tu), LinearTexel(tuLastLane)) >= -1 &&
+                                    std::max(LinearTexel(tu), LinearTexel(tuLastLane)) <= src.width - 1;
+                if (nearRow && inside) {
                     for (; k + 8 <= n; k += 8) {
                         __m256i lo, hi;
-                        HorizontalNear8(planes, src.width, tu8, firstLane, &lo, &hi);
+                        HorizontalNear8<false>(planes, src.width, tu8, firstLane, &lo, &hi);
+                        finish.Store8<Blend, Depth>(lo, hi, row + x + k, depthRow ? depthRow + x + k : nullptr);
+                        tu8 = _mm256_add_epi32(tu8, step8);
+                    }
+                } else if (nearRow) {
+                    for (; k + 8 <= n; k += 8) {
+                        __m256i lo, hi;
+                        HorizontalNear8<true>(planes, src.width, tu8, firstLane, &lo, &hi);
                         finish.Store8<Blend, Depth>(lo, hi, row + x + k, depthRow ? depthRow + x + k : nullptr);
                         tu8 = _mm256_add_epi32(tu8, step8);
                     }
@@ -398,7 +413,7 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 if (Depth == kDepthOff && k < n) {
                     __m256i lo, hi;
                     if (nearRow)
-                        HorizontalNear8(planes, src.width, tu8, firstLane, &lo, &hi);
+                        HorizontalNear8<true>(planes, src.width, tu8, firstLane, &lo, &hi);
                     else
                         Horizontal8<Wrap>(columns, src.width, tu8, &lo, &hi);
                     finish.StoreFirst<Blend>(lo, hi, row + x + k, n - k);
