@@ -186,9 +186,12 @@ HK_AVX2_INLINE void WeighPlanes(const SpanContext& c, int j0, uint32_t fy, int f
         if (halve) v = _mm256_add_epi16(v, v);
         return _mm256_add_epi16(v, add64);
     };
+    // Eight pairs at a time, the last eight perhaps reaching past `last` (into the next
+    // padded row: those pairs are read by no pixel of the span) while the loads stay
+    // inside the padded picture.
+    const uint32_t* end = c.texels + (size_t)(c.height + 2) * c.stride;
     int i = first;
-    // Eight pairs at a time while the loads stay inside the padded row.
-    for (; i + 8 <= last; i += 8) {
+    for (; i < last && bottom + i + 10 <= end; i += 8) {
         __m256i t0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i + 1));
         __m256i t1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + i + 2));
         __m256i b0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + i + 1));

@@ -167,7 +167,7 @@ bool DrawPairFast(const Pipeline& p, const RasterStates& states, const RenderTar
         src.height = 1;
     }
 
-    TriangleSetup tri[2];
+    TriangleSetup tri[2] = {};  // zeroed: the walk below also starts on a triangle that was not set up
     bool ok[2] = {SetupTriangle(p, target, *first[0], *first[1], *first[2], &tri[0]),
                   SetupTriangle(p, target, *second[0], *second[1], *second[2], &tri[1])};
     int y0 = target.clip.bottom, y1 = target.clip.top;
