@@ -368,8 +368,21 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
         if (fy == 0 && LinearTexel(tv) == j0) copyRow = c.texels + (size_t)(j0 + 1) * c.stride + 1;
     }
 
+    // The whole span first: the texels of each run lie inside the span's footprint. When
+    // none of them can leave the target alone, the span is one run.
+    int run = xe - xs;
+    if (!Wrap && Blend != kBlendOff) {
+        const TexelRect all = FootprintOf(true, tu, tv, tu + (xe - xs - 1) * dtu, tv + (xe - xs - 1) * dtv, src.width,
+                                          src.height);
+        if (LeavesTargetAlone(Blend, padded, all)) {
+            DepthOnly<Depth>(depthRow ? depthRow + xs : nullptr, xe - xs, z);
+            return;
+        }
+        if (MayLeaveTargetAlone(Blend, padded, all)) run = kRun;
+    }
+
     for (int x = xs; x < xe;) {
-        int n = std::min(kRun, xe - x);
+        int n = std::min(run, xe - x);
         int32_t tuEnd = tu + (n - 1) * dtu, tvEnd = tv + (n - 1) * dtv;
         if (!Wrap && Blend != kBlendOff &&
             LeavesTargetAlone(Blend, padded, FootprintOf(true, tu, tv, tuEnd, tvEnd, src.width, src.height))) {

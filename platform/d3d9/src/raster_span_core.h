@@ -129,6 +129,15 @@ inline bool LeavesTargetAlone(int blend, const PaddedTexels& p, const TexelRect&
     return blend == kBlendAdd && CountIn(p.nonBlack, p.stride, r) == 0;
 }
 
+// False when no part of the rectangle can leave the target alone: every texel has some
+// alpha and, when adding, some colour.
+inline bool MayLeaveTargetAlone(int blend, const PaddedTexels& p, const TexelRect& r) {
+    if (blend == kBlendOff) return false;
+    const int32_t area = (r.i1 - r.i0 + 1) * (r.j1 - r.j0 + 1);
+    if (CountIn(p.nonZeroAlpha, p.stride, r) < area) return true;
+    return blend == kBlendAdd && CountIn(p.nonBlack, p.stride, r) < area;
+}
+
 // The depth writes of pixels whose colour is left alone (constant depth z).
 template <int Depth>
 inline void DepthOnly(uint32_t* depth, int n, uint32_t z) {
