@@ -18,7 +18,7 @@
 namespace d3d9impl {
 namespace {
 
-constexpr int kRun = 32;  // pixels tested together for skipping
+constexpr int kRun = 64;  // pixels tested together for skipping
 
 #define HK_AVX2 __attribute__((target("avx2")))
 #define HK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
