@@ -224,15 +224,15 @@ template <bool Clamp>
 HK_AVX2_INLINE void HorizontalNear8(const RowPlanes& planes, int width, __m256i tu8, __m256i firstLane, __m256i* lo,
                                     __m256i* hi) {
     __m256i t = _mm256_sub_epi32(tu8, _mm256_set1_epi32(32768));
-    __m256i i0 = _mm256_srai_epi32(t, 16), fx = _mm256_and_si256(_mm256_srai_epi32(t, 9), _mm256_set1_epi32(127));
+    __m256i i0 = _mm256_srai_epi32(t, 16);
+    // Weights (128 - fx, fx) times 4: the rounded sample lands in the high word.
+    __m256i fx4 = _mm256_and_si256(_mm256_srai_epi32(t, 7), _mm256_set1_epi32(127 << 2));
     if (Clamp) {
         const __m256i minus1 = _mm256_set1_epi32(-1), last = _mm256_set1_epi32(width - 1);
         __m256i below = _mm256_cmpgt_epi32(minus1, i0), above = _mm256_cmpgt_epi32(i0, last);
         i0 = _mm256_min_epi32(_mm256_max_epi32(i0, minus1), last);
-        fx = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx), _mm256_set1_epi32(128), above);
+        fx4 = _mm256_blendv_epi8(_mm256_andnot_si256(below, fx4), _mm256_set1_epi32(128 << 2), above);
     }
-    // Weights (128 - fx, fx) times 4: the rounded sample lands in the high word.
-    __m256i fx4 = _mm256_slli_epi32(fx, 2);
     __m256i weights = _mm256_or_si256(_mm256_slli_epi32(fx4, 16), _mm256_sub_epi32(_mm256_set1_epi32(512), fx4));
     __m256i base = _mm256_permutevar8x32_epi32(i0, firstLane);
     __m256i pick = _mm256_sub_epi32(i0, base);
