@@ -117,6 +117,18 @@ private:
     Edge m_Edges[3] = {};
 };
 
+// True when the two triangles interpolate every value alike: the same slopes, and the
+// same value at one pixel (the second one's origin).
+bool SamePlanes(const TriangleSetup& a, const TriangleSetup& b) {
+    auto same = [&](const Plane& pa, const Plane& pb) {
+        return pa.dx == pb.dx && pa.dy == pb.dy && PlaneAt(pa, a, b.ox, b.oy) == pb.c;
+    };
+    bool alike = a.linear == b.linear && same(a.tu, b.tu) && same(a.tv, b.tv) && same(a.depth, b.depth);
+    for (int k = 0; k < 4; ++k) alike = alike && same(a.color[k], b.color[k]);
+    for (int k = 0; k < 3; ++k) alike = alike && same(a.specular[k], b.specular[k]);
+    return alike;
+}
+
 enum class WholeSpan { PerPixel, AllPass, AllFail };
 
 // Depth test and write of a whole span at once, where the row holds one depth value and
@@ -185,6 +197,8 @@ bool DrawPairFast(const Pipeline& p, const RasterStates& states, const RenderTar
         colorOnly[t] = ChooseSpanLoop(tri[t].linear, src, blend, kDepthOff, tri[t].constantColor, true, false);
     }
 
+    const bool alike = ok[0] && ok[1] && SamePlanes(tri[0], tri[1]);
+
     // Row by row, the first triangle's span then the second's: every pixel still sees
     // the two triangles in drawing order.
     RowSpans walk[2] = {RowSpans(tri[0], y0), RowSpans(tri[1], y0)};
@@ -196,10 +210,20 @@ bool DrawPairFast(const Pipeline& p, const RasterStates& states, const RenderTar
         bool perPixel = false;
         const bool rowUniform = depth != kDepthOff && target.depthRowUniform[py];
         const uint32_t rowValue = rowUniform ? target.depth[(size_t)py * target.depthPitch] : 0;
+        int rowStart[2], rowEnd[2];
+        bool has[2];
+        for (int t = 0; t < 2; ++t)
+            has[t] = ok[t] && py >= tri[t].y0 && py < tri[t].y1 && walk[t].Span(&rowStart[t], &rowEnd[t]);
+        // Triangles that interpolate alike (the halves of an unrotated sprite) give every
+        // pixel the same values: where their spans meet, one span draws both.
+        if (alike && has[0] && has[1] && (rowEnd[0] == rowStart[1] || rowEnd[1] == rowStart[0])) {
+            rowStart[0] = std::min(rowStart[0], rowStart[1]);
+            rowEnd[0] = std::max(rowEnd[0], rowEnd[1]);
+            has[1] = false;
+        }
         for (int t = 0; t < 2; ++t) {
-            if (!ok[t] || py < tri[t].y0 || py >= tri[t].y1) continue;
-            int xs, xe;
-            if (!walk[t].Span(&xs, &xe)) continue;
+            if (!has[t]) continue;
+            const int xs = rowStart[t], xe = rowEnd[t];
             if (depth != kDepthOff) {
                 uint32_t written;
                 WholeSpan whole = DepthForWholeSpan(tri[t], depth, target, py, xs, xe, rowUniform, rowValue, &written);
