@@ -400,10 +400,13 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
                 const __m256i step8 = _mm256_set1_epi32(dtu * 8);
                 // Whole groups of eight (the last one perhaps under a mask) that read only
                 // columns -1..width - 1 need no clamping.
-                const int32_t tuLastLane = tu + (((n + 7) & ~7) - 1) * dtu;
-                const bool inside = std::min(LinearTexel(tu), LinearTexel(tuLastLane)) >= -1 &&
-                                    std::max(LinearTexel(tu), LinearTexel(tuLastLane)) <= src.width - 1;
-                if (nearRow && inside) {
+                bool inside = false;
+                if (nearRow) {  // a step of at most one texel: seven lanes past the span stay in range
+                    const int32_t tuLastLane = tu + (((n + 7) & ~7) - 1) * dtu;
+                    inside = std::min(LinearTexel(tu), LinearTexel(tuLastLane)) >= -1 &&
+                             std::max(LinearTexel(tu), LinearTexel(tuLastLane)) <= src.width - 1;
+                }
+                if (inside) {
                     for (; k + 8 <= n; k += 8) {
                         __m256i lo, hi;
                         HorizontalNear8<false>(planes, src.width, tu8, firstLane, &lo, &hi);
