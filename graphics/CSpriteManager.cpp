@@ -38,6 +38,16 @@ CSpriteData::CSpriteData()
 
 CSpriteData::~CSpriteData() { g_D3D.m_TextureManager.Release(&m_Texture); }
 
+// The source rectangle becomes the whole picture of the sprite's texture.
+static void ShowWholePicture(CSpriteData* data) {
+    SIZE size;
+    g_D3D.m_TextureManager.GetImageSize(data->m_Texture.Get(), &size);
+    data->m_nSrcLeft = 0;
+    data->m_nSrcTop = 0;
+    data->m_nSrcWidth = size.cx;
+    data->m_nSrcHeight = size.cy;
+}
+
 bool CSpriteManager::Create(CResourceID* id, const char* fileName, D3DCOLOR colorKey) {
     CSpriteData* data = m_SpriteArray.Add(id);
     if (!g_D3D.m_TextureManager.Create(&data->m_Texture, fileName, colorKey)) {
@@ -45,12 +55,7 @@ bool CSpriteManager::Create(CResourceID* id, const char* fileName, D3DCOLOR colo
         ErrorLog("CSpriteManager::Create() : Create()\n\t\t%s", fileName);
         return false;
     }
-    SIZE size;
-    g_D3D.m_TextureManager.GetImageSize(data->m_Texture.Get(), &size);
-    data->m_nSrcLeft = 0;
-    data->m_nSrcTop = 0;
-    data->m_nSrcWidth = size.cx;
-    data->m_nSrcHeight = size.cy;
+    ShowWholePicture(data);
     return true;
 }
 
@@ -61,12 +66,7 @@ bool CSpriteManager::Create(CResourceID* id, int textureId) {
         m_SpriteArray.Release(id);
         return false;
     }
-    SIZE size;
-    g_D3D.m_TextureManager.GetImageSize(data->m_Texture.Get(), &size);
-    data->m_nSrcLeft = 0;
-    data->m_nSrcTop = 0;
-    data->m_nSrcWidth = size.cx;
-    data->m_nSrcHeight = size.cy;
+    ShowWholePicture(data);
     return true;
 }
 
