@@ -1,5 +1,7 @@
 #include "CKeyboard.h"
 
+#include "CreateInputDevice.h"
+
 #include <cstring>
 
 namespace {
@@ -13,18 +15,7 @@ CKeyboard::CKeyboard() : m_pDIDevice(nullptr), m_KeyState(), m_Event(), m_dwEven
 CKeyboard::~CKeyboard() { Release(); }
 
 bool CKeyboard::Create(HWND hWnd, LPDIRECTINPUT8A pDI) {
-    if (FAILED(pDI->CreateDevice(GUID_SysKeyboard, &m_pDIDevice, nullptr))) return false;
-    if (FAILED(m_pDIDevice->SetDataFormat(&c_dfDIKeyboard))) return false;
-    if (FAILED(m_pDIDevice->SetCooperativeLevel(hWnd, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) return false;
-    DIPROPDWORD dipdw;
-    dipdw.diph.dwSize = sizeof(DIPROPDWORD);
-    dipdw.diph.dwHeaderSize = sizeof(DIPROPHEADER);
-    dipdw.diph.dwObj = 0;
-    dipdw.diph.dwHow = DIPH_DEVICE;
-    dipdw.dwData = KEYBOARD_BUFFER_SIZE;
-    if (FAILED(m_pDIDevice->SetProperty(DIPROP_BUFFERSIZE, &dipdw.diph))) return false;
-    m_pDIDevice->Acquire();
-    return true;
+    return CreateInputDevice(pDI, GUID_SysKeyboard, &c_dfDIKeyboard, hWnd, KEYBOARD_BUFFER_SIZE, &m_pDIDevice);
 }
 
 bool CKeyboard::Update() {

@@ -1,5 +1,7 @@
 #include "CMouse.h"
 
+#include "CreateInputDevice.h"
+
 #include <cstring>
 
 namespace {
@@ -13,18 +15,7 @@ CMouse::CMouse() : m_pDIDevice(nullptr), m_Events(), m_MouseState(), m_dwEvents(
 CMouse::~CMouse() { Release(); }
 
 bool CMouse::Create(HWND hWnd, LPDIRECTINPUT8A pDI) {
-    if (FAILED(pDI->CreateDevice(GUID_SysMouse, &m_pDIDevice, nullptr))) return false;
-    if (FAILED(m_pDIDevice->SetDataFormat(&c_dfDIMouse2))) return false;
-    if (FAILED(m_pDIDevice->SetCooperativeLevel(hWnd, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND))) return false;
-    DIPROPDWORD dipdw;
-    dipdw.diph.dwSize = sizeof(DIPROPDWORD);
-    dipdw.diph.dwHeaderSize = sizeof(DIPROPHEADER);
-    dipdw.diph.dwObj = 0;
-    dipdw.diph.dwHow = DIPH_DEVICE;
-    dipdw.dwData = MOUSE_BUFFER_SIZE;
-    if (FAILED(m_pDIDevice->SetProperty(DIPROP_BUFFERSIZE, &dipdw.diph))) return false;
-    m_pDIDevice->Acquire();
-    return true;
+    return CreateInputDevice(pDI, GUID_SysMouse, &c_dfDIMouse2, hWnd, MOUSE_BUFFER_SIZE, &m_pDIDevice);
 }
 
 bool CMouse::Update() {
