@@ -152,6 +152,7 @@ enum D3DFORMAT {
     D3DFMT_D16 = 80,
     D3DFMT_INDEX16 = 101,
     D3DFMT_INDEX32 = 102,
+    D3DFMT_VERTEXDATA = 100,
     D3DFMT_FORCE_DWORD = 0x7fffffff
 };
 
@@ -211,6 +212,23 @@ struct D3DSURFACE_DESC {
 struct D3DLOCKED_RECT {
     INT Pitch;
     void* pBits;
+};
+
+struct D3DVERTEXBUFFER_DESC {
+    D3DFORMAT Format;  // D3DFMT_VERTEXDATA
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;
+    DWORD FVF;
+};
+
+struct D3DINDEXBUFFER_DESC {
+    D3DFORMAT Format;  // D3DFMT_INDEX16 or D3DFMT_INDEX32
+    D3DRESOURCETYPE Type;
+    DWORD Usage;
+    D3DPOOL Pool;
+    UINT Size;
 };
 
 // ---- Display modes and present parameters -----------------------------------
@@ -594,12 +612,44 @@ enum D3DTEXTUREOP {
 
 #define D3DTTFF_DISABLE 0
 
+// ---- Capabilities (the members a framework user reads) ------------------------------
+// Members of D3DCAPS9.PrimitiveMiscCaps, VertexProcessingCaps and DevCaps that matter here.
+#define D3DPMISCCAPS_CULLNONE 0x00000010L
+#define D3DPMISCCAPS_CULLCW 0x00000020L
+#define D3DPMISCCAPS_CULLCCW 0x00000040L
+#define D3DVTXPCAPS_TEXGEN 0x00000001L
+#define D3DVTXPCAPS_MATERIALSOURCE7 0x00000002L
+#define D3DVTXPCAPS_DIRECTIONALLIGHTS 0x00000008L
+#define D3DVTXPCAPS_POSITIONALLIGHTS 0x00000010L
+#define D3DVTXPCAPS_LOCALVIEWER 0x00000020L
+#define D3DDEVCAPS_HWTRANSFORMANDLIGHT 0x00010000L
+
+struct D3DCAPS9 {
+    D3DDEVTYPE DeviceType;
+    UINT AdapterOrdinal;
+    DWORD DevCaps;
+    DWORD PrimitiveMiscCaps;
+    DWORD VertexProcessingCaps;
+    DWORD MaxTextureWidth;
+    DWORD MaxTextureHeight;
+    DWORD MaxActiveLights;          // lights enabled at once that the pipeline uses
+    DWORD MaxPrimitiveCount;        // per draw call
+    DWORD MaxVertexIndex;
+    DWORD MaxStreams;
+    DWORD MaxStreamStride;
+    DWORD MaxSimultaneousTextures;
+    DWORD MaxTextureBlendStages;
+    float GuardBandLeft, GuardBandTop, GuardBandRight, GuardBandBottom;
+};
+
 // ---- Interfaces -----------------------------------------------------------------
 struct RGNDATA;
 struct IDirect3D9;
 struct IDirect3DDevice9;
 struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
+struct IDirect3DVertexBuffer9;
+struct IDirect3DIndexBuffer9;
 
 // A texture of any kind: what SetTexture takes.
 struct IDirect3DBaseTexture9 : public IUnknown {
@@ -614,6 +664,21 @@ struct IDirect3DTexture9 : public IDirect3DBaseTexture9 {
     // Gives access to a level's pixels (whole level when rect is null).
     virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect(UINT level) = 0;
+};
+
+// Vertices in memory for DrawPrimitive and DrawIndexedPrimitive.
+struct IDirect3DVertexBuffer9 : public IUnknown {
+    // Gives access to sizeToLock bytes from offsetToLock (0 and 0: the whole buffer).
+    virtual HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DVERTEXBUFFER_DESC* desc) = 0;
+};
+
+// 16- or 32-bit vertex indices in memory for DrawIndexedPrimitive.
+struct IDirect3DIndexBuffer9 : public IUnknown {
+    virtual HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags) = 0;
+    virtual HRESULT Unlock() = 0;
+    virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
 };
 
 // The rendering device: back buffer, depth buffer, states and drawing.
@@ -655,6 +720,31 @@ struct IDirect3DDevice9 : public IUnknown {
                                     UINT vertexStride) = 0;
     virtual HRESULT SetFVF(DWORD fvf) = 0;
     virtual HRESULT GetFVF(DWORD* fvf) = 0;
+    // What the device can do (lights, limits, cull modes).
+    virtual HRESULT GetDeviceCaps(D3DCAPS9* caps) = 0;
+    // length bytes of vertices; fvf describes them (0: described by SetFVF at draw time).
+    virtual HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                       IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) = 0;
+    // length bytes of indices in D3DFMT_INDEX16 or D3DFMT_INDEX32.
+    virtual HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DIndexBuffer9** indexBuffer, HANDLE* sharedHandle) = 0;
+    // Binds the vertex buffer that draws read; only stream 0 is drawn from.
+    virtual HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData, UINT offsetInBytes,
+                                    UINT stride) = 0;
+    virtual HRESULT GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9** streamData, UINT* offsetInBytes,
+                                    UINT* stride) = 0;
+    virtual HRESULT SetIndices(IDirect3DIndexBuffer9* indexData) = 0;
+    virtual HRESULT GetIndices(IDirect3DIndexBuffer9** indexData) = 0;
+    // Draws primitiveCount primitives from stream 0, starting at vertex startVertex.
+    virtual HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) = 0;
+    // Draws with the bound indices from startIndex; vertex = stream 0 [baseVertexIndex + index].
+    // minVertexIndex and numVertices bound the indices used, relative to baseVertexIndex.
+    virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                         UINT numVertices, UINT startIndex, UINT primitiveCount) = 0;
+    // As DrawIndexedPrimitive from indices and vertices in memory (vertex 0 at vertexStreamZeroData).
+    virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                           UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
+                                           const void* vertexStreamZeroData, UINT vertexStreamZeroStride) = 0;
 };
 
 // The Direct3D object: adapters and device creation.
@@ -672,6 +762,10 @@ typedef IDirect3DBaseTexture9* LPDIRECT3DBASETEXTURE9;
 typedef IDirect3DBaseTexture9* PDIRECT3DBASETEXTURE9;
 typedef IDirect3DTexture9* LPDIRECT3DTEXTURE9;
 typedef IDirect3DTexture9* PDIRECT3DTEXTURE9;
+typedef IDirect3DVertexBuffer9* LPDIRECT3DVERTEXBUFFER9;
+typedef IDirect3DVertexBuffer9* PDIRECT3DVERTEXBUFFER9;
+typedef IDirect3DIndexBuffer9* LPDIRECT3DINDEXBUFFER9;
+typedef IDirect3DIndexBuffer9* PDIRECT3DINDEXBUFFER9;
 
 // Creates the Direct3D object; null on failure.
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);

@@ -10,6 +10,7 @@
 #include <new>
 
 #include "d3d9_test_hooks.h"
+#include "vertex_stage.h"
 
 namespace d3d9impl {
 namespace {
@@ -32,43 +33,6 @@ D3DMATRIX Identity() {
 bool ValidTransform(DWORD state) {
     return state == D3DTS_VIEW || state == D3DTS_PROJECTION || (state >= D3DTS_TEXTURE0 && state <= D3DTS_TEXTURE7) ||
            (state >= 256 && state < 512);
-}
-
-// Where the parts of one vertex are, for a vertex format with pre-transformed positions.
-struct VertexLayout {
-    UINT size;
-    int diffuse;   // byte offsets, -1 when absent
-    int specular;
-    int texCoord;  // of the set that stage 0 reads
-    int texComponents;
-};
-
-bool LayoutOf(DWORD fvf, DWORD texCoordIndex, VertexLayout* layout) {
-    // Only pre-transformed positions are drawn: the program sends screen-space vertices.
-    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZRHW) return false;
-    UINT offset = 16;
-    if (fvf & D3DFVF_NORMAL) offset += 12;
-    if (fvf & D3DFVF_PSIZE) offset += 4;
-    layout->diffuse = (fvf & D3DFVF_DIFFUSE) ? (int)offset : -1;
-    if (fvf & D3DFVF_DIFFUSE) offset += 4;
-    layout->specular = (fvf & D3DFVF_SPECULAR) ? (int)offset : -1;
-    if (fvf & D3DFVF_SPECULAR) offset += 4;
-    UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    if (sets > 8) return false;
-    layout->texCoord = -1;
-    layout->texComponents = 0;
-    for (UINT i = 0; i < sets; ++i) {
-        // Two bits per set from bit 16: 0 two floats, 1 three, 2 four, 3 one.
-        static const int kComponents[4] = {2, 3, 4, 1};
-        int n = kComponents[(fvf >> (16 + 2 * i)) & 3];
-        if (i == (texCoordIndex & 0xFFFF)) {
-            layout->texCoord = (int)offset;
-            layout->texComponents = n;
-        }
-        offset += 4 * n;
-    }
-    layout->size = offset;
-    return true;
 }
 
 UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
@@ -128,6 +92,7 @@ HRESULT Device::Create(IDirect3D9* parent, HWND focusWindow, DWORD behaviour, co
 
 Device::~Device() {
     UnbindTextures();
+    ReleaseStreams();
     if (m_Parent) m_Parent->Release();
 }
 
@@ -166,6 +131,14 @@ HRESULT Device::AllocateBuffers(const D3DPRESENT_PARAMETERS& params) {
     return D3D_OK;
 }
 
+void Device::ReleaseStreams() {
+    if (m_Stream) m_Stream->Release();
+    if (m_IndexBuffer) m_IndexBuffer->Release();
+    m_Stream = nullptr;
+    m_IndexBuffer = nullptr;
+    m_StreamOffset = m_StreamStride = 0;
+}
+
 void Device::UnbindTextures() {
     for (Texture*& t : m_Textures) {
         if (t) t->Release();
@@ -178,6 +151,7 @@ void Device::UnbindTextures() {
 void Device::RestoreDefaults() {
     SetDefaultStates(&m_States, m_Params.EnableAutoDepthStencil != FALSE);
     UnbindTextures();
+    ReleaseStreams();
     m_Fvf = 0;
     std::fill(m_Transforms.begin(), m_Transforms.end(), Identity());
     m_Material = D3DMATERIAL9{};
@@ -394,23 +368,21 @@ HRESULT Device::GetMaterial(D3DMATERIAL9* material) {
 }
 
 HRESULT Device::SetLight(DWORD index, const D3DLIGHT9* light) {
-    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL || index >= kLightCount)
-        return D3DERR_INVALIDCALL;
-    if (m_Lights.size() <= index) m_Lights.resize(index + 1, LightSlot{D3DLIGHT9{}, false, false});
-    m_Lights[index].light = *light;
-    m_Lights[index].set = true;
+    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+    LightSlot& slot = m_Lights[index];  // any index: a new slot starts disabled
+    slot.light = *light;
+    slot.set = true;
     return D3D_OK;
 }
 
 HRESULT Device::GetLight(DWORD index, D3DLIGHT9* light) {
-    if (!light || index >= m_Lights.size() || !m_Lights[index].set) return D3DERR_INVALIDCALL;
-    *light = m_Lights[index].light;
+    auto it = m_Lights.find(index);
+    if (!light || it == m_Lights.end() || !it->second.set) return D3DERR_INVALIDCALL;
+    *light = it->second.light;
     return D3D_OK;
 }
 
 HRESULT Device::LightEnable(DWORD index, BOOL enable) {
-    if (index >= kLightCount) return D3DERR_INVALIDCALL;
-    if (m_Lights.size() <= index) m_Lights.resize(index + 1, LightSlot{D3DLIGHT9{}, false, false});
     LightSlot& slot = m_Lights[index];
     if (!slot.set) {
         // Enabling a light never set gives it Direct3D's default: white, directional, along +z.
@@ -425,8 +397,9 @@ HRESULT Device::LightEnable(DWORD index, BOOL enable) {
 }
 
 HRESULT Device::GetLightEnable(DWORD index, BOOL* enable) {
-    if (!enable || index >= m_Lights.size() || !m_Lights[index].set) return D3DERR_INVALIDCALL;
-    *enable = m_Lights[index].enabled ? TRUE : FALSE;
+    auto it = m_Lights.find(index);
+    if (!enable || it == m_Lights.end() || !it->second.set) return D3DERR_INVALIDCALL;
+    *enable = it->second.enabled ? TRUE : FALSE;
     return D3D_OK;
 }
 
@@ -511,49 +484,278 @@ RenderTarget Device::Target() {
     return t;
 }
 
+HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
+    if (!caps) return D3DERR_INVALIDCALL;
+    *caps = D3DCAPS9{};
+    caps->DeviceType = D3DDEVTYPE_HAL;
+    caps->AdapterOrdinal = D3DADAPTER_DEFAULT;
+    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps->PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW;
+    caps->VertexProcessingCaps = D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                                 D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
+    caps->MaxActiveLights = kMaxActiveLights;
+    caps->MaxPrimitiveCount = kMaxPrimitives;
+    caps->MaxVertexIndex = 0xFFFFFF;
+    caps->MaxStreams = 1;
+    caps->MaxStreamStride = 255;
+    caps->MaxSimultaneousTextures = 1;
+    caps->MaxTextureBlendStages = 1;
+    caps->GuardBandLeft = caps->GuardBandTop = -16000.0f;
+    caps->GuardBandRight = caps->GuardBandBottom = 16000.0f;
+    return D3D_OK;
+}
+
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                   IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) {
+    if (!vertexBuffer || sharedHandle) return D3DERR_INVALIDCALL;
+    *vertexBuffer = nullptr;
+    if (HRESULT hr = FailPointCheck("CreateVertexBuffer"); hr != S_OK) return hr;
+    if (pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    HRESULT hr;
+    VertexBuffer* buffer =
+        VertexBuffer::Create(length, D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, 0, fvf}, &hr);
+    if (!buffer) return hr;
+    *vertexBuffer = buffer;
+    return D3D_OK;
+}
+
+HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DIndexBuffer9** indexBuffer, HANDLE* sharedHandle) {
+    if (!indexBuffer || sharedHandle) return D3DERR_INVALIDCALL;
+    *indexBuffer = nullptr;
+    if (HRESULT hr = FailPointCheck("CreateIndexBuffer"); hr != S_OK) return hr;
+    if ((format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    HRESULT hr;
+    IndexBuffer* buffer =
+        IndexBuffer::Create(length, D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, 0}, &hr);
+    if (!buffer) return hr;
+    *indexBuffer = buffer;
+    return D3D_OK;
+}
+
+HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData, UINT offsetInBytes,
+                                UINT stride) {
+    // One stream: every vertex format here fits in one.
+    if (streamNumber != 0) return D3DERR_INVALIDCALL;
+    VertexBuffer* buffer = nullptr;
+    if (streamData) {
+        buffer = dynamic_cast<VertexBuffer*>(streamData);
+        if (!buffer) return D3DERR_INVALIDCALL;
+        buffer->AddRef();  // the device holds what is bound
+    }
+    if (m_Stream) m_Stream->Release();
+    m_Stream = buffer;
+    m_StreamOffset = offsetInBytes;
+    m_StreamStride = stride;
+    return D3D_OK;
+}
+
+HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9** streamData, UINT* offsetInBytes,
+                                UINT* stride) {
+    if (streamNumber != 0 || !streamData || !offsetInBytes || !stride) return D3DERR_INVALIDCALL;
+    *streamData = m_Stream;
+    if (m_Stream) m_Stream->AddRef();
+    *offsetInBytes = m_StreamOffset;
+    *stride = m_StreamStride;
+    return D3D_OK;
+}
+
+HRESULT Device::SetIndices(IDirect3DIndexBuffer9* indexData) {
+    IndexBuffer* buffer = nullptr;
+    if (indexData) {
+        buffer = dynamic_cast<IndexBuffer*>(indexData);
+        if (!buffer) return D3DERR_INVALIDCALL;
+        buffer->AddRef();
+    }
+    if (m_IndexBuffer) m_IndexBuffer->Release();
+    m_IndexBuffer = buffer;
+    return D3D_OK;
+}
+
+HRESULT Device::GetIndices(IDirect3DIndexBuffer9** indexData) {
+    if (!indexData) return D3DERR_INVALIDCALL;
+    *indexData = m_IndexBuffer;
+    if (m_IndexBuffer) m_IndexBuffer->AddRef();
+    return D3D_OK;
+}
+
 HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                 UINT vertexStride) {
-    if (!vertexData || primitiveCount == 0 || vertexStride == 0) return D3DERR_INVALIDCALL;
+    if (!vertexData || vertexStride == 0) return D3DERR_INVALIDCALL;
+    UINT count = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    return Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexData), vertexStride, count, 0,
+                         nullptr, false, 0, count});
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    if (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size()) return D3DERR_INVALIDCALL;
+    UINT count = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
+    return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
+                         (int64_t)startVertex, nullptr, false, 0, count});
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                     UINT numVertices, UINT startIndex, UINT primitiveCount) {
+    if (!m_Stream || !m_IndexBuffer || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size())
+        return D3DERR_INVALIDCALL;
+    const bool index32 = m_IndexBuffer->Description().Format == D3DFMT_INDEX32;
+    const UINT indexSize = index32 ? 4 : 2;
+    uint64_t indexCount = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    // The indices read must lie inside the index buffer.
+    if (((uint64_t)startIndex + indexCount) * indexSize > m_IndexBuffer->Size()) return D3DERR_INVALIDCALL;
+    uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
+    return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
+                         (int64_t)baseVertexIndex, m_IndexBuffer->Data() + (size_t)startIndex * indexSize, index32,
+                         minVertexIndex, numVertices});
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                       UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
+                                       const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
+    if (!indexData || !vertexStreamZeroData || vertexStreamZeroStride == 0) return D3DERR_INVALIDCALL;
+    if (indexDataFormat != D3DFMT_INDEX16 && indexDataFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+    // The caller's memory holds vertices 0 .. minVertexIndex + numVertices - 1.
+    uint64_t available = (uint64_t)minVertexIndex + numVertices;
+    return Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexStreamZeroData),
+                         vertexStreamZeroStride, available, 0, static_cast<const uint8_t*>(indexData),
+                         indexDataFormat == D3DFMT_INDEX32, minVertexIndex, numVertices});
+}
+
+namespace {
+
+// The vertex index of corner `k` of the index list (or of the plain sequence).
+struct IndexReader {
+    const uint8_t* indices;
+    bool index32;
+    uint32_t operator()(UINT k) const {
+        if (index32) {
+            uint32_t i;
+            std::memcpy(&i, indices + (size_t)k * 4, 4);
+            return i;
+        }
+        uint16_t i;
+        std::memcpy(&i, indices + (size_t)k * 2, 2);
+        return i;
+    }
+};
+
+// Calls emit(a, b, c) with the corner numbers of every triangle of a list, strip or fan,
+// each in the winding of the first (every other strip triangle is taken in reverse).
+template <typename Emit>
+void ForEachTriangle(D3DPRIMITIVETYPE type, UINT primitives, Emit emit) {
+    for (UINT i = 0; i < primitives; ++i) {
+        switch (type) {
+            case D3DPT_TRIANGLELIST: emit(3 * i, 3 * i + 1, 3 * i + 2); break;
+            case D3DPT_TRIANGLESTRIP:
+                if (i % 2) emit(i + 1, i, i + 2);
+                else emit(i, i + 1, i + 2);
+                break;
+            default: emit(0, i + 1, i + 2); break;
+        }
+    }
+}
+
+}  // namespace
+
+HRESULT Device::Draw(const DrawCall& call) {
     if (!m_InScene) return D3DERR_INVALIDCALL;
-    // Triangles only: no Part draws points or lines.
-    if (type != D3DPT_TRIANGLELIST && type != D3DPT_TRIANGLESTRIP && type != D3DPT_TRIANGLEFAN)
+    if (call.primitiveCount == 0) return D3DERR_INVALIDCALL;
+    // Triangles only: lines and points are not drawn by this device.
+    if (call.type != D3DPT_TRIANGLELIST && call.type != D3DPT_TRIANGLESTRIP && call.type != D3DPT_TRIANGLEFAN)
         return D3DERR_NOTAVAILABLE;
     // As many primitives per call as hardware of the time allowed.
-    if (primitiveCount > 0xFFFFF) return D3DERR_INVALIDCALL;
-    VertexLayout layout;
-    if (!LayoutOf(m_Fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &layout) || vertexStride < layout.size)
+    if (call.primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
+    VertexFormat format;
+    if (!DecodeVertexFormat(m_Fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &format) || call.stride < format.size)
         return D3DERR_INVALIDCALL;
-
-    UINT count = VertexCount(type, primitiveCount);
+    // The vertices the draw may use must all be there.
+    int64_t first = call.baseVertex + (int64_t)call.firstVertex;
+    if (call.vertexCount == 0 || first < 0 || (uint64_t)first + call.vertexCount > call.vertexLimit)
+        return D3DERR_INVALIDCALL;
     try {
-        m_Vertices.resize(count);
+        return format.pretransformed ? DrawPretransformed(call, format) : DrawUntransformed(call, format);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
-    const unsigned char* base = static_cast<const unsigned char*>(vertexData);
-    for (UINT i = 0; i < count; ++i) {
-        const unsigned char* src = base + (size_t)i * vertexStride;
+}
+
+RasterStates Device::States() {
+    return RasterStates{m_States.render, m_States.sampler[0], m_States.stage[0], m_Textures[0],
+                        d3d9_hooks::Get().fastPathEnabled};
+}
+
+HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& format) {
+    const uint8_t* base = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
+    m_Vertices.resize(call.vertexCount);
+    for (UINT i = 0; i < call.vertexCount; ++i) {
+        const unsigned char* src = base + (size_t)i * call.stride;
         RasterVertex& v = m_Vertices[i];
         std::memcpy(&v.x, src, 16);  // x, y, z, rhw
         v.diffuse = 0xFFFFFFFFu;    // no diffuse colour in the format: opaque white
         v.specular = 0;
         v.u = v.v = 0.0f;
-        if (layout.diffuse >= 0) std::memcpy(&v.diffuse, src + layout.diffuse, 4);
-        if (layout.specular >= 0) std::memcpy(&v.specular, src + layout.specular, 4);
-        if (layout.texCoord >= 0) {
-            std::memcpy(&v.u, src + layout.texCoord, 4);
-            if (layout.texComponents > 1) std::memcpy(&v.v, src + layout.texCoord + 4, 4);
+        if (format.diffuse >= 0) std::memcpy(&v.diffuse, src + format.diffuse, 4);
+        if (format.specular >= 0) std::memcpy(&v.specular, src + format.specular, 4);
+        if (format.texCoord >= 0) {
+            std::memcpy(&v.u, src + format.texCoord, 4);
+            if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
         }
     }
-
-    RasterStates states{m_States.render, m_States.sampler[0], m_States.stage[0], m_Textures[0],
-                        d3d9_hooks::Get().fastPathEnabled};
+    RasterStates states = States();
     RenderTarget target = Target();
-    switch (type) {
-        case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, m_Vertices.data(), (int)count); break;
-        case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, m_Vertices.data(), (int)count); break;
-        default: DrawTriangleFan(target, states, m_Vertices.data(), (int)count); break;
+    if (!call.indices) {
+        switch (call.type) {
+            case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, m_Vertices.data(), (int)call.vertexCount); break;
+            case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, m_Vertices.data(), (int)call.vertexCount); break;
+            default: DrawTriangleFan(target, states, m_Vertices.data(), (int)call.vertexCount); break;
+        }
+        return D3D_OK;
     }
+    // Indexed: the triangles are gathered as a list; a corner outside the declared range
+    // drops its triangle instead of reading elsewhere.
+    IndexReader index{call.indices, call.index32};
+    m_Triangles.clear();
+    ForEachTriangle(call.type, call.primitiveCount, [&](UINT a, UINT b, UINT c) {
+        uint32_t ia = index(a) - call.firstVertex, ib = index(b) - call.firstVertex, ic = index(c) - call.firstVertex;
+        if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
+        m_Triangles.insert(m_Triangles.end(), {m_Vertices[ia], m_Vertices[ib], m_Vertices[ic]});
+    });
+    DrawTriangleList(target, states, m_Triangles.data(), (int)m_Triangles.size());
+    return D3D_OK;
+}
+
+HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& format) {
+    VertexStageState state;
+    state.render = m_States.render;
+    state.world = m_Transforms[D3DTS_WORLD];
+    state.view = m_Transforms[D3DTS_VIEW];
+    state.projection = m_Transforms[D3DTS_PROJECTION];
+    state.material = m_Material;
+    // The enabled lights, lowest index first, as many as the pipeline takes at once.
+    for (const auto& [index, slot] : m_Lights) {
+        if (state.lights.size() == kMaxActiveLights) break;
+        if (slot.enabled) state.lights.push_back(&slot.light);
+    }
+    state.viewport = m_Viewport;
+    m_VertexStage.Begin(state, format);
+    m_VertexStage.Process(call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride, call.stride,
+                          call.vertexCount);
+
+    m_Triangles.clear();
+    IndexReader index{call.indices, call.index32};
+    ForEachTriangle(call.type, call.primitiveCount, [&](UINT a, UINT b, UINT c) {
+        uint32_t ia = a, ib = b, ic = c;
+        if (call.indices) {
+            ia = index(a) - call.firstVertex;
+            ib = index(b) - call.firstVertex;
+            ic = index(c) - call.firstVertex;
+            if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
+        }
+        m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
+    });
+    DrawTriangleList(Target(), States(), m_Triangles.data(), (int)m_Triangles.size());
     return D3D_OK;
 }
 

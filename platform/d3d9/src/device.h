@@ -4,11 +4,14 @@
 
 #include <d3d9.h>
 
+#include <map>
 #include <vector>
 
+#include "buffer.h"
 #include "device_states.h"
 #include "raster.h"
 #include "texture.h"
+#include "vertex_stage.h"
 
 namespace d3d9impl {
 
@@ -56,6 +59,23 @@ public:
                             UINT vertexStride) override;
     HRESULT SetFVF(DWORD fvf) override;
     HRESULT GetFVF(DWORD* fvf) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override;
+    HRESULT CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer9** vertexBuffer,
+                               HANDLE* sharedHandle) override;
+    HRESULT CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DIndexBuffer9** indexBuffer, HANDLE* sharedHandle) override;
+    HRESULT SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData, UINT offsetInBytes,
+                            UINT stride) override;
+    HRESULT GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9** streamData, UINT* offsetInBytes,
+                            UINT* stride) override;
+    HRESULT SetIndices(IDirect3DIndexBuffer9* indexData) override;
+    HRESULT GetIndices(IDirect3DIndexBuffer9** indexData) override;
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex, UINT numVertices,
+                                 UINT startIndex, UINT primitiveCount) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount,
+                                   const void* indexData, D3DFORMAT indexDataFormat, const void* vertexStreamZeroData,
+                                   UINT vertexStreamZeroStride) override;
 
     // For the test interface: the buffers as they are now.
     const D3DPRESENT_PARAMETERS& Parameters() const { return m_Params; }
@@ -70,6 +90,28 @@ private:
         bool enabled;
     };
     static constexpr int kTransformCount = 512;  // D3DTS_WORLDMATRIX(255) is 511
+
+    // One draw call, whatever its source: vertices at `vertices` (vertexLimit of them
+    // readable), optional indices, and the range of vertices the primitives may use.
+    struct DrawCall {
+        D3DPRIMITIVETYPE type;
+        UINT primitiveCount;
+        const uint8_t* vertices;
+        UINT stride;
+        uint64_t vertexLimit;  // vertices readable from `vertices`
+        int64_t baseVertex;    // what index 0 names
+        const uint8_t* indices;  // null: vertices in order from the base
+        bool index32;
+        UINT firstVertex;  // the range [base + firstVertex, base + firstVertex + vertexCount)
+        UINT vertexCount;
+    };
+    static constexpr UINT kMaxPrimitives = 0xFFFFF;
+    static constexpr size_t kMaxActiveLights = 8;
+    HRESULT Draw(const DrawCall& call);
+    HRESULT DrawPretransformed(const DrawCall& call, const VertexFormat& format);
+    HRESULT DrawUntransformed(const DrawCall& call, const VertexFormat& format);
+    RasterStates States();
+    void ReleaseStreams();
 
     Device() = default;
     ~Device() override;
@@ -96,11 +138,17 @@ private:
     DWORD m_Fvf = 0;
     std::vector<D3DMATRIX> m_Transforms;
     D3DMATERIAL9 m_Material{};
-    std::vector<LightSlot> m_Lights;
+    std::map<DWORD, LightSlot> m_Lights;  // by index; any index may be set
+    VertexBuffer* m_Stream = nullptr;
+    UINT m_StreamOffset = 0;
+    UINT m_StreamStride = 0;
+    IndexBuffer* m_IndexBuffer = nullptr;
     bool m_InScene = false;
     Loss m_Loss = Loss::None;
     int m_ForcedLostChecks = 0;
     std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
+    std::vector<RasterVertex> m_Triangles;
+    VertexStage m_VertexStage;  // indexed pre-transformed triangles, three vertices each
 };
 
 }  // namespace d3d9impl

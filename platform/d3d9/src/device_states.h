@@ -10,7 +10,6 @@ constexpr int kSamplerCount = 16;
 constexpr int kSamplerStateCount = 14;
 constexpr int kStageCount = 8;
 constexpr int kStageStateCount = 33;
-constexpr int kLightCount = 64;  // lights indices kept; more than the fixed pipeline uses
 
 struct DeviceStates {
     DWORD render[kRenderStateCount];

@@ -207,6 +207,8 @@ uint32_t FetchTexel(const Pipeline& p, int i, int j) {
     return p.texels[(size_t)sj * p.texWidth + si] | p.alphaFill;
 }
 
+}  // namespace
+
 uint32_t Sample(const Pipeline& p, bool linear, int32_t tu, int32_t tv) {
     // Nothing bound: the stage reads opaque white.
     if (!p.textured) return 0xFFFFFFFFu;
@@ -216,6 +218,8 @@ uint32_t Sample(const Pipeline& p, bool linear, int32_t tu, int32_t tv) {
     return Bilinear(FetchTexel(p, i, j), FetchTexel(p, i + 1, j), FetchTexel(p, i, j + 1), FetchTexel(p, i + 1, j + 1),
                     fx, fy);
 }
+
+namespace {
 
 uint32_t ReplicateAlpha(uint32_t c) {
     uint32_t a = c >> 24;
@@ -265,6 +269,8 @@ uint32_t Operate(DWORD op, uint32_t a1, uint32_t a2, uint32_t current, uint32_t 
     }
 }
 
+}  // namespace
+
 // Texture stage 0: colour and alpha from the texture sample and the vertex colours.
 uint32_t CombineStage0(const Pipeline& p, uint32_t tex, uint32_t diffuse, uint32_t specular) {
     // A disabled colour operation at stage 0 turns texturing off: the diffuse colour passes.
@@ -281,6 +287,8 @@ uint32_t CombineStage0(const Pipeline& p, uint32_t tex, uint32_t diffuse, uint32
     out |= Operate(p.alphaOp, a1, a2, dA, dA, tA, fA) << 24;
     return out;
 }
+
+namespace {
 
 // One blend factor for one channel; `shift` picks the channel (24 is alpha).
 uint32_t BlendFactor(DWORD factor, uint32_t src, uint32_t dst, uint32_t blendFactor, int shift) {
@@ -325,6 +333,8 @@ uint32_t BlendChannel(DWORD op, DWORD srcFactor, DWORD destFactor, uint32_t src,
     }
 }
 
+}  // namespace
+
 // out = src * srcFactor (op) dst * destFactor, per channel; then the write mask.
 uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAlpha) {
     // A target without alpha reads as opaque.
@@ -348,7 +358,24 @@ uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAl
     return (out & ~keep) | (dst & keep);
 }
 
-}  // namespace
+// Stage 0, specular, alpha test, depth test and write, blend: one covered pixel.
+void ShadePixel(const Pipeline& p, const RenderTarget& t, uint32_t tex, uint32_t diffuse, uint32_t specular,
+                uint32_t z, uint32_t* pixel, uint32_t* depth) {
+    uint32_t color = CombineStage0(p, tex, diffuse, specular);
+    if (p.specular) {
+        uint32_t r = std::min(255u, Channel(color, 16) + Channel(specular, 16));
+        uint32_t g = std::min(255u, Channel(color, 8) + Channel(specular, 8));
+        uint32_t b = std::min(255u, Channel(color, 0) + Channel(specular, 0));
+        color = PackArgb(color >> 24, r, g, b);
+    }
+    if (p.alphaTest && !Compare(p.alphaFunc, color >> 24, p.alphaRef)) return;
+    if (p.depthTest) {
+        uint32_t stored = *depth;
+        if (!Compare(p.depthFunc, z, stored >> 8)) return;
+        if (p.depthWrite) *depth = (z << 8) | (stored & 0xFF);
+    }
+    *pixel = BlendPixel(p, color, *pixel, t.hasAlpha);
+}
 
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const TriangleSetup& s) {
     if (p.depthWrite)
@@ -369,21 +396,8 @@ void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const Triangl
             uint32_t specular = PackArgb(0, ColorFromFixed(PlaneAt(s.specular[0], s, px, py)),
                                          ColorFromFixed(PlaneAt(s.specular[1], s, px, py)),
                                          ColorFromFixed(PlaneAt(s.specular[2], s, px, py)));
-            uint32_t color = CombineStage0(p, tex, diffuse, specular);
-            if (p.specular) {
-                uint32_t r = std::min(255u, Channel(color, 16) + Channel(specular, 16));
-                uint32_t g = std::min(255u, Channel(color, 8) + Channel(specular, 8));
-                uint32_t b = std::min(255u, Channel(color, 0) + Channel(specular, 0));
-                color = PackArgb(color >> 24, r, g, b);
-            }
-            if (p.alphaTest && !Compare(p.alphaFunc, color >> 24, p.alphaRef)) continue;
-            if (p.depthTest) {
-                uint32_t z = DepthFromFixed(PlaneAt(s.depth, s, px, py));
-                uint32_t stored = depthRow[px];
-                if (!Compare(p.depthFunc, z, stored >> 8)) continue;
-                if (p.depthWrite) depthRow[px] = (z << 8) | (stored & 0xFF);
-            }
-            row[px] = BlendPixel(p, color, row[px], t.hasAlpha);
+            uint32_t z = p.depthTest ? DepthFromFixed(PlaneAt(s.depth, s, px, py)) : 0;
+            ShadePixel(p, t, tex, diffuse, specular, z, &row[px], depthRow ? &depthRow[px] : nullptr);
         }
     }
 }
@@ -391,8 +405,18 @@ void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const Triangl
 // ---- Entry points ------------------------------------------------------------------
 namespace {
 
+bool SameRhw(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
+    return a.rhw == b.rhw && a.rhw == c.rhw;
+}
+
+// A triangle whose vertices share one 1/w interpolates linearly on screen; otherwise
+// its values are corrected for perspective.
 void DrawOne(const Pipeline& p, const RenderTarget& target, const RasterVertex& a, const RasterVertex& b,
              const RasterVertex& c) {
+    if (!SameRhw(a, b, c)) {
+        DrawTrianglePerspective(p, target, a, b, c);
+        return;
+    }
     TriangleSetup s;
     if (SetupTriangle(p, target, a, b, c, &s)) DrawTriangleGeneral(p, target, s);
 }
@@ -412,6 +436,7 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
             const RasterVertex* second[3];
             vertices(v, i, first);
             vertices(v, i + 1, second);
+            if (!SameRhw(*first[0], *first[1], *first[2]) || !SameRhw(*second[0], *second[1], *second[2])) break;
             if (!DrawPairFast(p, states, target, first, second)) break;
         }
     }

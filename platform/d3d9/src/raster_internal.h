@@ -63,8 +63,25 @@ inline int64_t PlaneAt(const Plane& pl, const TriangleSetup& s, int px, int py) 
     return pl.c + (int64_t)(px - s.ox) * pl.dx + (int64_t)(py - s.oy) * pl.dy;
 }
 
+// The per-pixel steps that every path shares (raster.cpp).
+// A texture sample at a 16.16 texel position; opaque white when nothing is bound.
+uint32_t Sample(const Pipeline& p, bool linear, int32_t tu, int32_t tv);
+// Texture stage 0: colour and alpha from the sample and the vertex colours.
+uint32_t CombineStage0(const Pipeline& p, uint32_t tex, uint32_t diffuse, uint32_t specular);
+// The blend of a source colour over what the target holds, then the write mask.
+uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAlpha);
+// Stage 0, specular, alpha test, depth test and write (z in 24 bits), blend: one pixel.
+void ShadePixel(const Pipeline& p, const RenderTarget& target, uint32_t tex, uint32_t diffuse, uint32_t specular,
+                uint32_t z, uint32_t* pixel, uint32_t* depth);
+
 // The general path: every pixel of the triangle's box is tested and shaded on its own.
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& target, const TriangleSetup& s);
+
+// The perspective path: a triangle whose vertices have different 1/w, with texture
+// coordinates and colours interpolated perspective-correct (value/w and 1/w linear on
+// screen, divided per pixel); depth z/w linear on screen.
+void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0,
+                             const RasterVertex& v1, const RasterVertex& v2);
 
 // The sprite path: two triangles (the quad of a sprite, whether sent as a fan, a strip
 // or a list) under the common sprite states, drawn span by span with specialised loops.

@@ -1,0 +1,296 @@
+// Transform, lighting, clipping and the viewport of the fixed-function pipeline.
+//
+// Direct3D 9's rules, as applied below:
+// - positions are row vectors: clip = position x world x view x projection;
+// - lighting is computed in camera space (position x world x view); normals go through
+//   the inverse transpose of world x view and are normalised only with
+//   D3DRS_NORMALIZENORMALS;
+// - a point is inside when 0 <= z <= w and -w <= x, y <= w; x and y may leave the view by
+//   a guard band, where the rasterizer clips to the viewport instead;
+// - screen x = X + (1 + x/w) * Width/2, y = Y + (1 - y/w) * Height/2,
+//   z = MinZ + z/w * (MaxZ - MinZ), with pixel centres at integer coordinates.
+#include "vertex_stage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace d3d9impl {
+namespace {
+
+// Clip planes, one bit each.
+enum : unsigned {
+    kLeft = 1,
+    kRight = 2,
+    kBottom = 4,
+    kTop = 8,
+    kNear = 16,
+    kFar = 32,
+    kPositiveW = 64,  // w must stay above a small positive value before the division
+};
+constexpr int kPlaneCount = 7;
+constexpr float kMinW = 1e-6f;
+// The rasterizer takes positions up to 16384 pixels from the origin; the guard band stays inside.
+constexpr float kGuardPixels = 16000.0f;
+// A triangle clipped by every plane has at most 3 + 7 corners.
+constexpr int kMaxPolygon = 3 + kPlaneCount;
+
+void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, float out[4][4]) {
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            out[r][c] = a.m[r][0] * b.m[0][c] + a.m[r][1] * b.m[1][c] + a.m[r][2] * b.m[2][c] + a.m[r][3] * b.m[3][c];
+}
+
+D3DMATRIX ToMatrix(const float m[4][4]) {
+    D3DMATRIX out;
+    std::memcpy(out.m, m, sizeof(out.m));
+    return out;
+}
+
+// The inverse transpose of the upper 3x3 of m (what normals are multiplied by as row
+// vectors). A singular matrix gives zeros: its normals light nothing.
+void NormalMatrix(const float m[4][4], float out[3][3]) {
+    double a = m[0][0], b = m[0][1], c = m[0][2];
+    double d = m[1][0], e = m[1][1], f = m[1][2];
+    double g = m[2][0], h = m[2][1], i = m[2][2];
+    double co[3][3] = {{e * i - f * h, f * g - d * i, d * h - e * g},
+                       {c * h - b * i, a * i - c * g, b * g - a * h},
+                       {b * f - c * e, c * d - a * f, a * e - b * d}};
+    double det = a * co[0][0] + b * co[0][1] + c * co[0][2];
+    for (int r = 0; r < 3; ++r)
+        for (int col = 0; col < 3; ++col) out[r][col] = det != 0.0 ? (float)(co[r][col] / det) : 0.0f;
+}
+
+Color4 ArgbColor(DWORD c) {
+    return Color4{((c >> 16) & 0xFF) / 255.0f, ((c >> 8) & 0xFF) / 255.0f, (c & 0xFF) / 255.0f, (c >> 24) / 255.0f};
+}
+
+uint32_t ToByte(float v) {
+    if (!(v > 0.0f)) return 0;
+    if (v >= 1.0f) return 255;
+    return (uint32_t)(v * 255.0f + 0.5f);
+}
+
+// Signed distance of a vertex from a plane; inside where it is not negative.
+float Distance(const float x, const float y, const float z, const float w, int plane, float gx, float gy) {
+    switch (plane) {
+        case 0: return x + gx * w;
+        case 1: return gx * w - x;
+        case 2: return y + gy * w;
+        case 3: return gy * w - y;
+        case 4: return z;
+        case 5: return w - z;
+        default: return w - kMinW;
+    }
+}
+
+}  // namespace
+
+bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* f) {
+    UINT offset;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+        case D3DFVF_XYZ: offset = 12; f->pretransformed = false; break;
+        case D3DFVF_XYZRHW: offset = 16; f->pretransformed = true; break;
+        default: return false;  // no position, or blend weights that no draw here uses
+    }
+    f->normal = -1;
+    if (fvf & D3DFVF_NORMAL) {
+        f->normal = (int)offset;
+        offset += 12;
+    }
+    if (fvf & D3DFVF_PSIZE) offset += 4;
+    f->diffuse = (fvf & D3DFVF_DIFFUSE) ? (int)offset : -1;
+    if (fvf & D3DFVF_DIFFUSE) offset += 4;
+    f->specular = (fvf & D3DFVF_SPECULAR) ? (int)offset : -1;
+    if (fvf & D3DFVF_SPECULAR) offset += 4;
+    UINT sets = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (sets > 8) return false;
+    f->texCoord = -1;
+    f->texComponents = 0;
+    for (UINT i = 0; i < sets; ++i) {
+        // Two bits per set from bit 16: 0 two floats, 1 three, 2 four, 3 one.
+        static const int kComponents[4] = {2, 3, 4, 1};
+        int n = kComponents[(fvf >> (16 + 2 * i)) & 3];
+        if (i == (texCoordIndex & 0xFFFF)) {
+            f->texCoord = (int)offset;
+            f->texComponents = n;
+        }
+        offset += 4 * n;
+    }
+    f->size = offset;
+    return true;
+}
+
+void VertexStage::Begin(const VertexStageState& state, const VertexFormat& format) {
+    m_Format = format;
+    m_Render = state.render;
+    Multiply(state.world, state.view, m_WorldView);
+    Multiply(ToMatrix(m_WorldView), state.projection, m_WorldViewProj);
+    m_Lighting = m_Render[D3DRS_LIGHTING] != FALSE;
+    m_NormalizeNormals = m_Render[D3DRS_NORMALIZENORMALS] != FALSE;
+    m_FlatShade = m_Render[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    m_Viewport = state.viewport;
+    // The guard band: as far out as keeps screen positions within the rasterizer's range.
+    auto guard = [](float origin, float size) {
+        float g = std::min(2.0f * (kGuardPixels - origin) / size - 1.0f, 2.0f * (kGuardPixels + origin) / size + 1.0f);
+        return std::max(1.0f, g);
+    };
+    m_GuardX = guard((float)m_Viewport.X, (float)m_Viewport.Width);
+    m_GuardY = guard((float)m_Viewport.Y, (float)m_Viewport.Height);
+    if (!m_Lighting) return;
+    NormalMatrix(m_WorldView, m_Normal);
+    m_Light.material = state.material;
+    m_Light.globalAmbient = ArgbColor(m_Render[D3DRS_AMBIENT]);
+    m_Light.sources = ResolveSources(m_Render, format.diffuse >= 0, format.specular >= 0);
+    m_Light.specular = m_Render[D3DRS_SPECULARENABLE] != FALSE;
+    m_Light.localViewer = m_Render[D3DRS_LOCALVIEWER] != FALSE;
+    m_Light.lights.clear();
+    for (const D3DLIGHT9* light : state.lights) m_Light.lights.push_back(ToCameraSpace(*light, state.view));
+}
+
+void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT count) {
+    m_Vertices.resize(count);
+    const VertexFormat& f = m_Format;
+    const float (*m)[4] = m_WorldViewProj;
+    for (UINT i = 0; i < count; ++i) {
+        const uint8_t* src = vertices + (size_t)i * stride;
+        ClipVertex& out = m_Vertices[i];
+        float p[3];
+        std::memcpy(p, src, 12);
+        out.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
+        out.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
+        out.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
+        out.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
+        out.outcode = Outcode(out);
+
+        DWORD diffuse = 0xFFFFFFFFu, specular = 0;  // what a format without colours gives
+        if (f.diffuse >= 0) std::memcpy(&diffuse, src + f.diffuse, 4);
+        if (f.specular >= 0) std::memcpy(&specular, src + f.specular, 4);
+        Color4 d, s;
+        if (m_Lighting) {
+            const float (*wv)[4] = m_WorldView;
+            Vec3 position{p[0] * wv[0][0] + p[1] * wv[1][0] + p[2] * wv[2][0] + wv[3][0],
+                          p[0] * wv[0][1] + p[1] * wv[1][1] + p[2] * wv[2][1] + wv[3][1],
+                          p[0] * wv[0][2] + p[1] * wv[1][2] + p[2] * wv[2][2] + wv[3][2]};
+            float n[3] = {0.0f, 0.0f, 0.0f};  // no normal in the format: only ambient and emissive light it
+            if (f.normal >= 0) std::memcpy(n, src + f.normal, 12);
+            const float (*nm)[3] = m_Normal;
+            Vec3 normal{n[0] * nm[0][0] + n[1] * nm[1][0] + n[2] * nm[2][0],
+                        n[0] * nm[0][1] + n[1] * nm[1][1] + n[2] * nm[2][1],
+                        n[0] * nm[0][2] + n[1] * nm[1][2] + n[2] * nm[2][2]};
+            if (m_NormalizeNormals) {
+                float len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
+                if (len > 0.0f) normal = Vec3{normal.x / len, normal.y / len, normal.z / len};
+            }
+            LightVertex(m_Light, position, normal, diffuse, specular, &d, &s);
+        } else {
+            d = ArgbColor(diffuse);
+            s = ArgbColor(specular);
+        }
+        out.diffuse[0] = d.a;
+        out.diffuse[1] = d.r;
+        out.diffuse[2] = d.g;
+        out.diffuse[3] = d.b;
+        out.specular[0] = s.r;
+        out.specular[1] = s.g;
+        out.specular[2] = s.b;
+        out.u = out.v = 0.0f;
+        if (f.texCoord >= 0) {
+            std::memcpy(&out.u, src + f.texCoord, 4);
+            if (f.texComponents > 1) std::memcpy(&out.v, src + f.texCoord + 4, 4);
+        }
+    }
+}
+
+unsigned VertexStage::Outcode(const ClipVertex& v) const {
+    unsigned code = 0;
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+        if (!(Distance(v.x, v.y, v.z, v.w, plane, m_GuardX, m_GuardY) >= 0.0f)) code |= 1u << plane;  // NaN is out
+    return code;
+}
+
+RasterVertex VertexStage::Project(const ClipVertex& c) const {
+    const D3DVIEWPORT9& vp = m_Viewport;
+    float rhw = 1.0f / c.w;
+    RasterVertex r;
+    r.x = (float)vp.X + (1.0f + c.x * rhw) * 0.5f * (float)vp.Width;
+    r.y = (float)vp.Y + (1.0f - c.y * rhw) * 0.5f * (float)vp.Height;
+    r.z = vp.MinZ + c.z * rhw * (vp.MaxZ - vp.MinZ);
+    r.rhw = rhw;
+    r.diffuse = ToByte(c.diffuse[0]) << 24 | ToByte(c.diffuse[1]) << 16 | ToByte(c.diffuse[2]) << 8 | ToByte(c.diffuse[3]);
+    r.specular = ToByte(c.specular[0]) << 16 | ToByte(c.specular[1]) << 8 | ToByte(c.specular[2]);
+    r.u = c.u;
+    r.v = c.v;
+    return r;
+}
+
+// Sutherland-Hodgman against each plane named in `planes`; attributes are linear in clip
+// space, so the new corners interpolate them there. Returns the corners left.
+int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const {
+    ClipVertex* in = polygon;
+    ClipVertex* out = scratch;
+    for (int plane = 0; plane < kPlaneCount && count > 0; ++plane) {
+        if (!(planes & (1u << plane))) continue;
+        int n = 0;
+        for (int i = 0; i < count; ++i) {
+            const ClipVertex& a = in[i];
+            const ClipVertex& b = in[(i + 1) % count];
+            float da = Distance(a.x, a.y, a.z, a.w, plane, m_GuardX, m_GuardY);
+            float db = Distance(b.x, b.y, b.z, b.w, plane, m_GuardX, m_GuardY);
+            if (da >= 0.0f) out[n++] = a;
+            if ((da >= 0.0f) != (db >= 0.0f)) {
+                float t = da / (da - db);
+                if (!std::isfinite(t)) continue;
+                ClipVertex& c = out[n++];
+                c.x = a.x + (b.x - a.x) * t;
+                c.y = a.y + (b.y - a.y) * t;
+                c.z = a.z + (b.z - a.z) * t;
+                c.w = a.w + (b.w - a.w) * t;
+                for (int k = 0; k < 4; ++k) c.diffuse[k] = a.diffuse[k] + (b.diffuse[k] - a.diffuse[k]) * t;
+                for (int k = 0; k < 3; ++k) c.specular[k] = a.specular[k] + (b.specular[k] - a.specular[k]) * t;
+                c.u = a.u + (b.u - a.u) * t;
+                c.v = a.v + (b.v - a.v) * t;
+                c.outcode = 0;
+            }
+        }
+        count = n;
+        std::swap(in, out);
+    }
+    if (in != polygon)
+        for (int i = 0; i < count; ++i) polygon[i] = in[i];
+    return count;
+}
+
+void VertexStage::EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out) {
+    const ClipVertex& va = m_Vertices[a];
+    const ClipVertex& vb = m_Vertices[b];
+    const ClipVertex& vc = m_Vertices[c];
+    // Wholly outside one plane: nothing to draw.
+    if (va.outcode & vb.outcode & vc.outcode) return;
+    unsigned any = va.outcode | vb.outcode | vc.outcode;
+    if (any == 0) {
+        RasterVertex r[3] = {Project(va), Project(vb), Project(vc)};
+        if (m_FlatShade) r[1].diffuse = r[2].diffuse = r[0].diffuse, r[1].specular = r[2].specular = r[0].specular;
+        out->insert(out->end(), r, r + 3);
+        return;
+    }
+    ClipVertex polygon[kMaxPolygon + 1] = {va, vb, vc};
+    ClipVertex scratch[kMaxPolygon + 1];
+    int n = ClipPolygon(polygon, 3, any, scratch);
+    if (n < 3) return;
+    // Flat shading keeps the colours of the triangle's first vertex, wherever the clip cut it.
+    if (m_FlatShade)
+        for (int i = 0; i < n; ++i) {
+            std::copy(va.diffuse, va.diffuse + 4, polygon[i].diffuse);
+            std::copy(va.specular, va.specular + 3, polygon[i].specular);
+        }
+    RasterVertex first = Project(polygon[0]);
+    RasterVertex prev = Project(polygon[1]);
+    for (int i = 2; i < n; ++i) {
+        RasterVertex next = Project(polygon[i]);
+        out->insert(out->end(), {first, prev, next});
+        prev = next;
+    }
+}
+
+}  // namespace d3d9impl

@@ -1,0 +1,80 @@
+// The vertex stage of the 3D path: untransformed vertices are transformed by
+// world x view x projection, lit per vertex, clipped in homogeneous space, divided by w
+// and mapped onto the viewport. What comes out are screen-space triangles with 1/w,
+// three RasterVertex each, for the rasterizer.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "lighting.h"
+#include "raster.h"
+
+namespace d3d9impl {
+
+// Where the parts of one vertex are, for any FVF of positions, normal, colours and
+// texture coordinates that the device draws.
+struct VertexFormat {
+    bool pretransformed;  // XYZRHW: screen positions with 1/w
+    UINT size;
+    int normal;  // byte offsets, -1 when absent
+    int diffuse;
+    int specular;
+    int texCoord;  // of the set that stage 0 reads
+    int texComponents;
+};
+
+// False for formats the device does not draw (blend weights, no position).
+bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* format);
+
+// The device state that the vertex stage reads, gathered for one draw.
+struct VertexStageState {
+    const DWORD* render;  // indexed by D3DRENDERSTATETYPE
+    D3DMATRIX world, view, projection;
+    D3DMATERIAL9 material;
+    std::vector<const D3DLIGHT9*> lights;  // the enabled lights that the pipeline uses
+    D3DVIEWPORT9 viewport;
+};
+
+class VertexStage {
+public:
+    // Prepares a draw: combined matrices, the normal matrix, lights in camera space.
+    void Begin(const VertexStageState& state, const VertexFormat& format);
+    // Transforms and lights `count` vertices read from `vertices` (stride apart); they
+    // are then named 0 .. count - 1.
+    void Process(const uint8_t* vertices, UINT stride, UINT count);
+    // Clips and projects one triangle of processed vertices and appends what is left of
+    // it (none, one or several triangles) to `out`.
+    void EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out);
+
+private:
+    // A vertex in clip space with what is interpolated across it.
+    struct ClipVertex {
+        float x, y, z, w;
+        float diffuse[4];   // a, r, g, b in 0..1
+        float specular[3];  // r, g, b in 0..1
+        float u, v;
+        unsigned outcode;  // clip planes it is outside of
+    };
+
+    unsigned Outcode(const ClipVertex& v) const;
+    RasterVertex Project(const ClipVertex& v) const;
+    int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const;
+
+    VertexFormat m_Format{};
+    const DWORD* m_Render = nullptr;
+    float m_WorldView[4][4] = {};
+    float m_WorldViewProj[4][4] = {};
+    float m_Normal[3][3] = {};  // inverse transpose of world x view
+    bool m_Lighting = false;
+    bool m_NormalizeNormals = false;
+    bool m_FlatShade = false;
+    LightingSetup m_Light;
+    float m_GuardX = 1.0f, m_GuardY = 1.0f;
+    D3DVIEWPORT9 m_Viewport{};
+    std::vector<ClipVertex> m_Vertices;
+};
+
+}  // namespace d3d9impl

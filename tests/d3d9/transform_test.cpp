@@ -1,0 +1,523 @@
+// The 3D path of the device: untransformed vertices through world x view x projection,
+// per-vertex lighting, clipping, culling, depth and perspective-correct texturing,
+// against values worked out from the documented formulas.
+#include <gtest/gtest.h>
+#include <testing/device.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "device_fixture.h"
+
+namespace {
+
+struct LitVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    float u, v;
+};
+constexpr DWORD kLitFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+struct ColorVertex {
+    float x, y, z;
+    D3DCOLOR diffuse;
+};
+constexpr DWORD kColorFvf = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+}
+
+// A left-handed perspective projection with a vertical field of view (row vectors).
+D3DMATRIX Perspective(float fovY, float aspect, float zn, float zf) {
+    D3DMATRIX m{};
+    float yScale = 1.0f / std::tan(fovY / 2);
+    m._11 = yScale / aspect;
+    m._22 = yScale;
+    m._33 = zf / (zf - zn);
+    m._34 = 1.0f;
+    m._43 = -zn * zf / (zf - zn);
+    return m;
+}
+
+D3DCOLORVALUE Rgba(float r, float g, float b, float a = 1.0f) { return D3DCOLORVALUE{r, g, b, a}; }
+
+int Byte(double v) { return (int)std::lround(std::clamp(v, 0.0, 1.0) * 255.0); }
+
+class TransformTest : public DeviceTest {
+protected:
+    static constexpr float kFov = 1.5707964f;  // 90 degrees: x/z and y/z map straight to the edges
+    static constexpr float kNear = 1.0f, kFar = 100.0f;
+
+    void SetUp() override {
+        DeviceTest::SetUp();
+        MakeDevice(320, 240);  // not square: the projection's aspect shows
+        Begin();
+    }
+    void TearDown() override {
+        m_Device->EndScene();
+        DeviceTest::TearDown();
+    }
+    void Begin() {
+        D3DMATRIX id = Identity();
+        m_Projection = Perspective(kFov, (float)m_Width / m_Height, kNear, kFar);
+        m_Device->SetTransform(D3DTS_WORLD, &id);
+        m_Device->SetTransform(D3DTS_VIEW, &id);
+        m_Device->SetTransform(D3DTS_PROJECTION, &m_Projection);
+        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+    }
+    // Where a camera-space point lands on screen (the device's documented viewport mapping).
+    void Project(float x, float y, float z, float* sx, float* sy) const {
+        float w = z;  // the projection's fourth column is (0, 0, 1, 0)
+        *sx = (1.0f + x * m_Projection._11 / w) * 0.5f * m_Width;
+        *sy = (1.0f - y * m_Projection._22 / w) * 0.5f * m_Height;
+    }
+    // A quad facing the camera at depth z, corners (±s, ±s), normal towards the camera,
+    // wound clockwise on screen (drawn under the default culling).
+    void DrawFacingQuad(float z, float s = 1.0f) {
+        LitVertex v[4] = {{-s, s, z, 0, 0, -1, 0, 0},
+                          {s, s, z, 0, 0, -1, 1, 0},
+                          {s, -s, z, 0, 0, -1, 1, 1},
+                          {-s, -s, z, 0, 0, -1, 0, 1}};
+        m_Device->SetFVF(kLitFvf);
+        EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]));
+    }
+    void SetMaterial(D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient = {}, D3DCOLORVALUE specular = {},
+                     float power = 0.0f, D3DCOLORVALUE emissive = {}) {
+        D3DMATERIAL9 m{diffuse, ambient, specular, emissive, power};
+        m_Device->SetMaterial(&m);
+    }
+    void SetLight(DWORD index, const D3DLIGHT9& light) {
+        ASSERT_EQ(D3D_OK, m_Device->SetLight(index, &light));
+        ASSERT_EQ(D3D_OK, m_Device->LightEnable(index, TRUE));
+    }
+    // The colour in the middle of the screen, channel by channel.
+    void ExpectCentre(int r, int g, int b, int tolerance = 1) {
+        uint32_t c = Pixel(m_Width / 2, m_Height / 2);
+        EXPECT_NEAR((int)((c >> 16) & 0xFF), r, tolerance) << std::hex << c;
+        EXPECT_NEAR((int)((c >> 8) & 0xFF), g, tolerance) << std::hex << c;
+        EXPECT_NEAR((int)(c & 0xFF), b, tolerance) << std::hex << c;
+    }
+
+    D3DMATRIX m_Projection{};
+};
+
+D3DLIGHT9 Directional(float dx, float dy, float dz, D3DCOLORVALUE diffuse = Rgba(1, 1, 1)) {
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = diffuse;
+    l.Direction = D3DVECTOR{dx, dy, dz};
+    return l;
+}
+
+D3DLIGHT9 Point(float x, float y, float z, float a0, float a1, float a2, float range = 1000.0f) {
+    D3DLIGHT9 l{};
+    l.Type = D3DLIGHT_POINT;
+    l.Diffuse = Rgba(1, 1, 1);
+    l.Position = D3DVECTOR{x, y, z};
+    l.Range = range;
+    l.Attenuation0 = a0;
+    l.Attenuation1 = a1;
+    l.Attenuation2 = a2;
+    return l;
+}
+
+// ---- Lighting ------------------------------------------------------------------------
+
+TEST_F(TransformTest, DirectionalLightAmbientAndEmissive) {
+    // diffuse = emissive + ambient x global ambient + diffuse x light x N.L
+    struct Case {
+        const char* name;
+        float dx, dy, dz;  // light direction (not normalised)
+        double nDotL;
+    };
+    const Case cases[] = {
+        {"head on", 0, 0, 1, 1.0},
+        {"60 degrees off", 0, std::sqrt(3.0f), 1, 0.5},
+        {"from behind the quad", 0, 0, -1, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        m_Device->SetRenderState(D3DRS_AMBIENT, D3DCOLOR_XRGB(0x40, 0x40, 0x40));
+        SetMaterial(Rgba(0.5f, 0.25f, 1.0f), Rgba(1.0f, 0.5f, 0.0f), {}, 0, Rgba(0.0f, 0.0f, 0.125f));
+        SetLight(0, Directional(c.dx, c.dy, c.dz));
+        DrawFacingQuad(5.0f);
+        double ga = 0x40 / 255.0;
+        ExpectCentre(Byte(1.0 * ga + 0.5 * c.nDotL), Byte(0.5 * ga + 0.25 * c.nDotL), Byte(0.125 + 1.0 * c.nDotL));
+    }
+}
+
+TEST_F(TransformTest, LightingOffTakesTheVertexColour) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ColorVertex v[3] = {{-1, 1, 5, 0xFF204080}, {1, 1, 5, 0xFF204080}, {0, -1, 5, 0xFF204080}};
+    m_Device->SetFVF(kColorFvf);
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]));
+    ExpectCentre(0x20, 0x40, 0x80, 0);
+}
+
+TEST_F(TransformTest, VertexColourIsTheDiffuseMaterialByDefault) {
+    SetMaterial(Rgba(1, 1, 1), Rgba(0, 0, 0));
+    SetLight(0, Directional(0, 0, 1));
+    struct Vertex {
+        float x, y, z, nx, ny, nz;
+        D3DCOLOR diffuse;
+    } v[3] = {{-1, 1, 5, 0, 0, -1, 0xFF408000}, {1, 1, 5, 0, 0, -1, 0xFF408000}, {0, -1, 5, 0, 0, -1, 0xFF408000}};
+    m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE);
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]));
+    ExpectCentre(0x40, 0x80, 0x00);
+    // With the material as the source, the vertex colour is ignored.
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    m_Device->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]));
+    ExpectCentre(0xFF, 0xFF, 0xFF);
+}
+
+TEST_F(TransformTest, PointLightAttenuationAndRange) {
+    // The quad's corners (±1, ±1, 5) are all sqrt(27) from a light at the eye, and
+    // N.L = 5 / sqrt(27) at each, so the quad is lit evenly.
+    const double d = std::sqrt(27.0), nDotL = 5.0 / d;
+    struct Case {
+        const char* name;
+        float a0, a1, a2, range;
+        double atten;
+    };
+    const Case cases[] = {
+        {"constant", 2.0f, 0, 0, 100, 0.5},
+        {"linear", 0, 0.25f, 0, 100, 1.0 / (0.25 * d)},
+        {"quadratic", 1.0f, 0, 0.05f, 100, 1.0 / (1.0 + 0.05 * 27.0)},
+        {"beyond the range", 1.0f, 0, 0, 5.1f, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        SetMaterial(Rgba(1.0f, 0.5f, 0.25f));
+        SetLight(0, Point(0, 0, 0, c.a0, c.a1, c.a2, c.range));
+        DrawFacingQuad(5.0f);
+        double k = nDotL * c.atten;
+        ExpectCentre(Byte(1.0 * k), Byte(0.5 * k), Byte(0.25 * k));
+    }
+}
+
+TEST_F(TransformTest, SpotLightConeAndFalloff) {
+    // A spot at the eye shining along +z: the corners (±1, ±1, 5) are 15.79 degrees off its axis.
+    const double rho = 5.0 / std::sqrt(27.0), nDotL = rho;
+    const double deg = 3.14159265358979 / 180.0;
+    struct Case {
+        const char* name;
+        float thetaDeg, phiDeg, falloff;
+        double spot;
+    };
+    const Case cases[] = {
+        {"inside the inner cone", 40, 60, 1, 1.0},
+        {"outside the outer cone", 20, 30, 1, 0.0},
+        {"between, falloff 1", 20, 40, 1, (rho - std::cos(20 * deg)) / (std::cos(10 * deg) - std::cos(20 * deg))},
+        {"between, falloff 2", 20, 40, 2,
+         std::pow((rho - std::cos(20 * deg)) / (std::cos(10 * deg) - std::cos(20 * deg)), 2.0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        SetMaterial(Rgba(1, 1, 1));
+        D3DLIGHT9 l = Point(0, 0, 0, 1, 0, 0);
+        l.Type = D3DLIGHT_SPOT;
+        l.Direction = D3DVECTOR{0, 0, 3};  // normalised by the device
+        l.Theta = (float)(c.thetaDeg * deg);
+        l.Phi = (float)(c.phiDeg * deg);
+        l.Falloff = c.falloff;
+        SetLight(0, l);
+        DrawFacingQuad(5.0f);
+        int v = Byte(nDotL * c.spot);
+        ExpectCentre(v, v, v);
+    }
+}
+
+TEST_F(TransformTest, SpecularOnlyWithSpecularEnable) {
+    // Half vector with a local viewer at corner (1, 1, 5): norm(norm(-p) + L), L = (0, 0, -1).
+    const double len = std::sqrt(27.0);
+    double hx = -1 / len, hy = -1 / len, hz = -5 / len - 1;
+    double hl = std::sqrt(hx * hx + hy * hy + hz * hz);
+    double nDotH = -hz / hl;  // N = (0, 0, -1)
+    double highlight = std::pow(nDotH, 10.0);
+
+    SetMaterial(Rgba(0.25f, 0.25f, 0.25f), {}, Rgba(1.0f, 0.5f, 0.0f), 10.0f);
+    D3DLIGHT9 l = Directional(0, 0, 1);
+    l.Specular = Rgba(1, 1, 1);
+    SetLight(0, l);
+    DrawFacingQuad(5.0f);
+    ExpectCentre(Byte(0.25), Byte(0.25), Byte(0.25));
+
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    m_Device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    DrawFacingQuad(5.0f);
+    // The rasterizer adds the specular colour to the diffuse one, saturating.
+    ExpectCentre(std::min(255, Byte(0.25) + Byte(1.0 * highlight)), std::min(255, Byte(0.25) + Byte(0.5 * highlight)),
+                 Byte(0.25), 2);
+}
+
+TEST_F(TransformTest, NormalsScaledByTheWorldAreNormalisedOnlyWhenAsked) {
+    // A world scale of 0.5 doubles the normals' length (inverse transpose): N.L = 2.
+    D3DMATRIX world = Identity();
+    world._11 = world._22 = world._33 = 0.5f;
+    m_Device->SetTransform(D3DTS_WORLD, &world);
+    SetMaterial(Rgba(0.25f, 0.25f, 0.25f));
+    SetLight(0, Directional(0, 0, 1));
+    DrawFacingQuad(10.0f);
+    ExpectCentre(Byte(0.5), Byte(0.5), Byte(0.5));
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    m_Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    DrawFacingQuad(10.0f);
+    ExpectCentre(Byte(0.25), Byte(0.25), Byte(0.25));
+}
+
+TEST_F(TransformTest, OnlyEightLightsAtOnceAnyIndexStored) {
+    SetMaterial(Rgba(1.0f / 16, 1.0f / 16, 1.0f / 16));
+    // Ten lights enabled, at indices far apart: the eight lowest light the quad.
+    const DWORD indices[] = {3, 70, 1000, 5, 100000, 7, 9, 11, 4000000000u, 13};
+    for (DWORD index : indices) SetLight(index, Directional(0, 0, 1));
+    D3DLIGHT9 back;
+    EXPECT_EQ(D3D_OK, m_Device->GetLight(4000000000u, &back));
+    D3DCAPS9 caps;
+    ASSERT_EQ(D3D_OK, m_Device->GetDeviceCaps(&caps));
+    EXPECT_EQ(caps.MaxActiveLights, 8u);
+    DrawFacingQuad(5.0f);
+    ExpectCentre(Byte(8.0 / 16), Byte(8.0 / 16), Byte(8.0 / 16));
+}
+
+// ---- Geometry ----------------------------------------------------------------------
+
+TEST_F(TransformTest, ProjectionPlacesTheQuadWhereTheMatrixSays) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ColorVertex v[4] = {{-1, 1, 4, 0xFFFFFFFF}, {1, 1, 4, 0xFFFFFFFF}, {1, -1, 4, 0xFFFFFFFF}, {-1, -1, 4, 0xFFFFFFFF}};
+    m_Device->SetFVF(kColorFvf);
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]));
+    float left, top, right, bottom;
+    Project(-1, 1, 4, &left, &top);
+    Project(1, -1, 4, &right, &bottom);
+    // Pixel centres at integers: covered are the pixels with left <= x < right.
+    int x0 = (int)std::ceil(left), x1 = (int)std::ceil(right), y0 = (int)std::ceil(top), y1 = (int)std::ceil(bottom);
+    EXPECT_EQ(Pixel(x0, y0), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(x1 - 1, y1 - 1), 0xFFFFFFFFu);
+    EXPECT_EQ(Pixel(x0 - 1, y0), 0xFF000000u);
+    EXPECT_EQ(Pixel(x1, y1 - 1), 0xFF000000u);
+    EXPECT_EQ(Pixel(x0, y0 - 1), 0xFF000000u);
+    EXPECT_EQ(Pixel(x0, y1), 0xFF000000u);
+}
+
+TEST_F(TransformTest, CullModesByScreenWinding) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // Left: clockwise on screen; right: counter-clockwise.
+    ColorVertex cw[3] = {{-3, 1, 5, 0xFFFF0000}, {-1, -1, 5, 0xFFFF0000}, {-3, -1, 5, 0xFFFF0000}};
+    ColorVertex ccw[3] = {{1, 1, 5, 0xFF00FF00}, {1, -1, 5, 0xFF00FF00}, {3, -1, 5, 0xFF00FF00}};
+    struct Case {
+        DWORD mode;
+        bool cwDrawn, ccwDrawn;
+    };
+    const Case cases[] = {{D3DCULL_CCW, true, false}, {D3DCULL_CW, false, true}, {D3DCULL_NONE, true, true}};
+    float lx, rx, cy, unused;
+    Project(-2.5f, 0, 5, &lx, &cy);
+    Project(2.5f, -0.5f, 5, &rx, &unused);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        m_Device->SetRenderState(D3DRS_CULLMODE, c.mode);
+        m_Device->SetFVF(kColorFvf);
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, cw, sizeof cw[0]);
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, ccw, sizeof ccw[0]);
+        EXPECT_EQ(Pixel((int)lx, (int)(cy + 20)), c.cwDrawn ? 0xFFFF0000u : 0xFF000000u);
+        EXPECT_EQ(Pixel((int)rx, (int)(cy + 20)), c.ccwDrawn ? 0xFF00FF00u : 0xFF000000u);
+    }
+}
+
+TEST_F(TransformTest, DepthOrderOfCrossingTriangles) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // Red leans from near on the left to far on the right, green the other way: each is in
+    // front on its near side, whichever is drawn last.
+    ColorVertex red[3] = {{-2, -2, 4, 0xFFFF0000}, {0, 2, 6, 0xFFFF0000}, {2, -2, 8, 0xFFFF0000}};
+    ColorVertex green[3] = {{-2, -2, 8, 0xFF00FF00}, {0, 2, 6, 0xFF00FF00}, {2, -2, 4, 0xFF00FF00}};
+    m_Device->SetFVF(kColorFvf);
+    for (int order = 0; order < 2; ++order) {
+        SCOPED_TRACE(order);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, order ? green : red, sizeof red[0]);
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, order ? red : green, sizeof red[0]);
+        float lx, ly, rx, ry;
+        Project(-1.0f, -1.0f, 5.0f, &lx, &ly);
+        Project(1.0f, -1.0f, 5.0f, &rx, &ry);
+        EXPECT_EQ(Pixel((int)lx, (int)ly), 0xFFFF0000u);
+        EXPECT_EQ(Pixel((int)rx, (int)ry), 0xFF00FF00u);
+    }
+}
+
+TEST_F(TransformTest, TriangleCrossingTheNearPlaneIsClipped) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // A floor at y = -1 from behind the eye (z = -5) to z = 20: what is in front is drawn
+    // from the bottom edge up to the horizon; nothing above the horizon, no stray pixels.
+    ColorVertex v[3] = {{-10, -1, -5, 0xFF0000FF}, {10, -1, -5, 0xFF0000FF}, {0, -1, 20, 0xFF0000FF}};
+    m_Device->SetFVF(kColorFvf);
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, v, sizeof v[0]));
+    float sx, horizon;
+    Project(0, -1, 20, &sx, &horizon);  // the far apex
+    EXPECT_EQ(Pixel(m_Width / 2, m_Height - 1), 0xFF0000FFu);
+    EXPECT_EQ(Pixel(m_Width / 2, (int)horizon + 2), 0xFF0000FFu);
+    std::vector<uint32_t> pixels = Pixels();
+    for (int y = 0; y < (int)horizon - 1; ++y)
+        for (int x = 0; x < m_Width; ++x) ASSERT_EQ(pixels[(size_t)y * m_Width + x], 0xFF000000u) << x << "," << y;
+}
+
+TEST_F(TransformTest, NearAndFarPlanesClipDepth) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ColorVertex nearQuad[4] = {{-1, 1, 0.5f, 0xFFFFFFFF}, {1, 1, 0.5f, 0xFFFFFFFF}, {1, -1, 0.5f, 0xFFFFFFFF},
+                               {-1, -1, 0.5f, 0xFFFFFFFF}};
+    ColorVertex farQuad[4] = {{-100, 100, 150, 0xFFFFFFFF}, {100, 100, 150, 0xFFFFFFFF}, {100, -100, 150, 0xFFFFFFFF},
+                              {-100, -100, 150, 0xFFFFFFFF}};
+    m_Device->SetFVF(kColorFvf);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, nearQuad, sizeof nearQuad[0]);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, farQuad, sizeof farQuad[0]);
+    ExpectCentre(0, 0, 0, 0);
+}
+
+// ---- Texturing ---------------------------------------------------------------------
+
+TEST_F(TransformTest, RecedingCheckerboardIsPerspectiveCorrect) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    // A floor at y = -1 from z = 1 to z = 9 with v = (z - 1) / 8 and 8 rows of texels, each
+    // its own grey: on screen row sy the floor is at z = yScale / (2 sy / H - 1).
+    IDirect3DTexture9* tex = MakeTexture(1, 8, [](UINT, UINT y) { return 0xFF000000u | (y * 0x202020u + 0x101010u); });
+    m_Device->SetTexture(0, tex);
+    struct Vertex {
+        float x, y, z;
+        float u, v;
+    } v[4] = {{-4, -1, 1, 0, 0}, {4, -1, 1, 1, 0}, {4, -1, 9, 1, 1}, {-4, -1, 9, 0, 1}};
+    m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_TEX1);
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]));
+
+    const double yScale = m_Projection._22;
+    float unused, nearRow, farRow;
+    Project(0, -1, 1, &unused, &nearRow);
+    Project(0, -1, 9, &unused, &farRow);
+    int differsFromAffine = 0, checked = 0;
+    for (int sy = (int)farRow + 2; sy < (int)nearRow - 1 && sy < m_Height; ++sy) {
+        // Screen row -> camera z of the floor: sy = (1 + yScale / z) * H / 2.
+        double z = yScale / (2.0 * sy / m_Height - 1.0);
+        double vTex = (z - 1.0) / 8.0 * 8.0;  // in texels
+        double affine = (sy - nearRow) / (farRow - nearRow) * 8.0;
+        // Rows whose sample lies close to a texel boundary are left out.
+        if (std::fabs(vTex - std::round(vTex)) < 0.05) continue;
+        uint32_t expected = 0xFF000000u | ((uint32_t)vTex * 0x202020u + 0x101010u);
+        EXPECT_EQ(Pixel(m_Width / 2, sy), expected) << "row " << sy << " z " << z;
+        ++checked;
+        if ((int)vTex != (int)affine) ++differsFromAffine;
+    }
+    EXPECT_GT(checked, 50);
+    EXPECT_GT(differsFromAffine, 20);  // the affine mapping would have given other rows
+    tex->Release();
+}
+
+// ---- Buffers and indices ---------------------------------------------------------------
+
+TEST_F(TransformTest, IndexedDrawingFromBuffersMatchesDrawingFromMemory) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    // Two quads; the buffer starts with two unused vertices that the base index skips.
+    std::vector<ColorVertex> vertices = {{9, 9, 9, 0}, {9, 9, 9, 0},
+                                         {-3, 1, 5, 0xFFFF0000}, {-1, 1, 5, 0xFFFF0000},
+                                         {-1, -1, 5, 0xFF00FF00}, {-3, -1, 5, 0xFF00FF00},
+                                         {1, 1, 5, 0xFF0000FF}, {3, 1, 5, 0xFF0000FF},
+                                         {3, -1, 5, 0xFFFFFF00}, {1, -1, 5, 0xFFFFFF00}};
+    const uint16_t indices16[] = {0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    m_Device->SetFVF(kColorFvf);
+    m_Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 8, 4, indices16, D3DFMT_INDEX16, vertices.data() + 2,
+                                     sizeof(ColorVertex));
+    std::vector<uint32_t> reference = Pixels();
+    float lx, ly, rx, ry;
+    Project(-2, 0.5f, 5, &lx, &ly);
+    Project(2, -0.5f, 5, &rx, &ry);
+    EXPECT_NE(reference[(size_t)ly * m_Width + (size_t)lx], 0xFF000000u);
+    EXPECT_NE(reference[(size_t)ry * m_Width + (size_t)rx], 0xFF000000u);
+
+    for (D3DFORMAT format : {D3DFMT_INDEX16, D3DFMT_INDEX32}) {
+        SCOPED_TRACE(format);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        IDirect3DVertexBuffer9* vb = nullptr;
+        IDirect3DIndexBuffer9* ib = nullptr;
+        UINT vbBytes = (UINT)(vertices.size() * sizeof(ColorVertex));
+        ASSERT_EQ(D3D_OK, m_Device->CreateVertexBuffer(vbBytes, D3DUSAGE_WRITEONLY, kColorFvf, D3DPOOL_MANAGED, &vb,
+                                                       nullptr));
+        UINT indexSize = format == D3DFMT_INDEX32 ? 4 : 2;
+        // Two unused indices first: the draw starts at index 2.
+        ASSERT_EQ(D3D_OK, m_Device->CreateIndexBuffer(14 * indexSize, 0, format, D3DPOOL_MANAGED, &ib, nullptr));
+        void* p;
+        ASSERT_EQ(D3D_OK, vb->Lock(0, 0, &p, 0));
+        std::memcpy(p, vertices.data(), vbBytes);
+        vb->Unlock();
+        ASSERT_EQ(D3D_OK, ib->Lock(0, 0, &p, 0));
+        for (int i = 0; i < 14; ++i) {
+            uint32_t value = i < 2 ? 7 : indices16[i - 2];
+            std::memcpy(static_cast<char*>(p) + i * indexSize, &value, indexSize);
+        }
+        ib->Unlock();
+        m_Device->SetStreamSource(0, vb, 0, sizeof(ColorVertex));
+        m_Device->SetIndices(ib);
+        ASSERT_EQ(D3D_OK, m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 8, 2, 4));
+        EXPECT_EQ(Pixels(), reference);
+        // Reads past either buffer are refused, not made.
+        EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 9, 2, 4));
+        EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 2, 0, 8, 3, 4));
+        EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -3, 0, 8, 2, 4));
+        m_Device->SetStreamSource(0, nullptr, 0, 0);
+        m_Device->SetIndices(nullptr);
+        vb->Release();
+        ib->Release();
+    }
+}
+
+TEST_F(TransformTest, DrawPrimitiveFromAVertexBufferWithStartVertex) {
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    ColorVertex v[5] = {{0, 0, 0, 0}, {-1, 1, 5, 0xFF808080}, {1, 1, 5, 0xFF808080}, {1, -1, 5, 0xFF808080},
+                        {-1, -1, 5, 0xFF808080}};
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateVertexBuffer(sizeof v, 0, kColorFvf, D3DPOOL_DEFAULT, &vb, nullptr));
+    void* p;
+    ASSERT_EQ(D3D_OK, vb->Lock(0, sizeof v, &p, 0));
+    std::memcpy(p, v, sizeof v);
+    vb->Unlock();
+    D3DVERTEXBUFFER_DESC desc;
+    ASSERT_EQ(D3D_OK, vb->GetDesc(&desc));
+    EXPECT_EQ(desc.Size, sizeof v);
+    EXPECT_EQ(desc.FVF, kColorFvf);
+    m_Device->SetFVF(kColorFvf);
+    m_Device->SetStreamSource(0, vb, 0, sizeof(ColorVertex));
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitive(D3DPT_TRIANGLEFAN, 1, 2));
+    ExpectCentre(0x80, 0x80, 0x80, 0);
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawPrimitive(D3DPT_TRIANGLEFAN, 2, 2));  // one vertex short
+    EXPECT_EQ(D3DERR_INVALIDCALL, vb->Lock(sizeof v, 1, &p, 0));
+    m_Device->SetStreamSource(0, nullptr, 0, 0);
+    vb->Release();
+}
+
+TEST_F(TransformTest, ResetUnbindsStreamsAndForgetsLights) {
+    IDirect3DVertexBuffer9* vb = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, nullptr));
+    m_Device->SetStreamSource(0, vb, 0, 16);
+    SetLight(3, Directional(0, 0, 1));
+    m_Device->EndScene();
+    D3DPRESENT_PARAMETERS params = WindowedParams(m_Width, m_Height);
+    ASSERT_EQ(D3D_OK, m_Device->Reset(&params));
+    IDirect3DVertexBuffer9* bound = vb;
+    UINT offset = 1, stride = 1;
+    ASSERT_EQ(D3D_OK, m_Device->GetStreamSource(0, &bound, &offset, &stride));
+    EXPECT_EQ(bound, nullptr);
+    D3DLIGHT9 light;
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->GetLight(3, &light));
+    EXPECT_EQ(0u, vb->Release());  // the device held no reference past the reset
+    ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+}
+
+}  // namespace
