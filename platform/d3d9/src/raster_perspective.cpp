@@ -1,6 +1,8 @@
 // The perspective path. A value a that is linear in space is not linear on screen, but
 // a/w and 1/w are: both are interpolated across the triangle and divided per pixel.
-// Coverage, the fill rule and depth (z/w, linear on screen) are those of the general path.
+// Coverage, the fill rule and depth (z/w, linear on screen) are those of the general path,
+// and every pixel goes through the same stage, blend and depth arithmetic
+// (raster_pixel.h, ShadePixel); only the commonest cases are written out inline.
 #include <cmath>
 
 #include "raster_internal.h"
@@ -10,17 +12,15 @@
 namespace d3d9impl {
 namespace {
 
-// value(px, py) = c + (px - ox) * dx + (py - oy) * dy, in floating point.
+// value(px, py) = c + (px - ox) * dx + (py - oy) * dy.
 struct FloatPlane {
     double c, dx, dy;
     double At(double fx, double fy) const { return c + fx * dx + fy * dy; }
 };
 
-struct PerspectiveSetup {
-    FloatPlane q;                    // 1/w
-    FloatPlane u, v;                 // texel positions * 65536 / w
-    FloatPlane color[4], specular[3];  // 8-bit channels * 65536 / w (a, r, g, b; r, g, b)
-};
+// The planes of one triangle: 1/w, then texel positions (16.16) and colour channels
+// (0..255), each divided by w.
+enum { kQ, kU, kV, kA, kR, kG, kB, kSR, kSG, kSB, kAttributeCount };
 
 class FloatPlaneBuilder {
 public:
@@ -44,19 +44,134 @@ private:
     double m_E1x, m_E1y, m_E2x, m_E2y, m_Det;
 };
 
-constexpr double kTexelLimit = 16384.0;  // as the general path: keeps 16.16 positions in range
+// Texel positions are kept within this many texels of the origin (as the other paths).
+constexpr float kTexelLimit = 16384.0f * 65536.0f;
 
-int32_t ToFixedTexel(double t) {
-    double limit = kTexelLimit * 65536.0;
-    if (!(t > -limit)) t = -limit;  // also NaN
-    if (t > limit) t = limit;
-    return (int32_t)std::lround(t);
+inline int32_t ToFixedTexel(float t) {
+    if (!(t > -kTexelLimit)) return (int32_t)-kTexelLimit;  // also NaN
+    if (t > kTexelLimit) return (int32_t)kTexelLimit;
+    return (int32_t)std::lrint(t);
 }
 
-uint32_t ToChannel(double c) {
-    // 8.16 fixed point like the other paths, then rounded to 8 bits.
-    if (!(c > 0.0)) return 0;
-    return ColorFromFixed((int64_t)std::min(c, 255.0 * 65536.0 + 32767.0));
+// A channel 0..255 (as a float) rounded to 8 bits.
+inline uint32_t ToChannel(float c) {
+    if (!(c > 0.0f)) return 0;
+    if (c >= 255.0f) return 255;
+    return (uint32_t)(c + 0.5f);
+}
+
+// Texture fetches for the commonest sampler states, the same texels as Sample().
+enum class Fetch { Generic, WrapPow2, Clamp };
+
+template <Fetch kFetch>
+inline uint32_t FetchAt(const Pipeline& p, int i, int j) {
+    if constexpr (kFetch == Fetch::WrapPow2) {
+        return p.texels[(size_t)(j & (p.texHeight - 1)) * p.texWidth + (i & (p.texWidth - 1))] | p.alphaFill;
+    } else {
+        i = i < 0 ? 0 : (i >= p.texWidth ? p.texWidth - 1 : i);
+        j = j < 0 ? 0 : (j >= p.texHeight ? p.texHeight - 1 : j);
+        return p.texels[(size_t)j * p.texWidth + i] | p.alphaFill;
+    }
+}
+
+template <Fetch kFetch>
+inline uint32_t SampleAt(const Pipeline& p, bool linear, int32_t tu, int32_t tv) {
+    if constexpr (kFetch == Fetch::Generic) {
+        return Sample(p, linear, tu, tv);
+    } else {
+        if (!linear) return FetchAt<kFetch>(p, PointTexel(tu), PointTexel(tv));
+        int i = LinearTexel(tu), j = LinearTexel(tv);
+        return Bilinear(FetchAt<kFetch>(p, i, j), FetchAt<kFetch>(p, i + 1, j), FetchAt<kFetch>(p, i, j + 1),
+                        FetchAt<kFetch>(p, i + 1, j + 1), LinearWeight(tu), LinearWeight(tv));
+    }
+}
+
+bool IsPow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
+
+Fetch ChooseFetch(const Pipeline& p) {
+    if (!p.textured || p.addressU != p.addressV) return Fetch::Generic;
+    if (p.addressU == D3DTADDRESS_WRAP && IsPow2(p.texWidth) && IsPow2(p.texHeight)) return Fetch::WrapPow2;
+    if (p.addressU == D3DTADDRESS_CLAMP) return Fetch::Clamp;
+    return Fetch::Generic;
+}
+
+bool IsDiffuseArg(DWORD arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
+
+// What stage 0 does, when it is one of the usual set-ups written out below.
+enum class Stage { Generic, ModulateTextureAlpha, ModulateBoth };
+
+Stage ChooseStage(const Pipeline& p) {
+    bool colorModulates = p.colorOp == D3DTOP_MODULATE && ((p.colorArg1 == D3DTA_TEXTURE && IsDiffuseArg(p.colorArg2)) ||
+                                                           (p.colorArg2 == D3DTA_TEXTURE && IsDiffuseArg(p.colorArg1)));
+    if (!colorModulates) return Stage::Generic;
+    if (p.alphaOp == D3DTOP_SELECTARG1 && p.alphaArg1 == D3DTA_TEXTURE) return Stage::ModulateTextureAlpha;
+    bool alphaModulates = p.alphaOp == D3DTOP_MODULATE && ((p.alphaArg1 == D3DTA_TEXTURE && IsDiffuseArg(p.alphaArg2)) ||
+                                                           (p.alphaArg2 == D3DTA_TEXTURE && IsDiffuseArg(p.alphaArg1)));
+    return alphaModulates ? Stage::ModulateBoth : Stage::Generic;
+}
+
+struct SpanContext {
+    const Pipeline* p;
+    const RenderTarget* t;
+    const TriangleSetup* s;
+    const FloatPlane* planes;
+    Stage stage;
+    bool flat;
+    // A depth test that can run before shading (no alpha test to come first).
+    bool earlyDepth;
+    // The colour goes straight into the target: no blend, every channel written.
+    bool directWrite;
+};
+
+template <Fetch kFetch>
+void DrawSpan(const SpanContext& c, int py, int xs, int xe) {
+    const Pipeline& p = *c.p;
+    const TriangleSetup& s = *c.s;
+    uint32_t* row = c.t->color + (size_t)py * c.t->pitch;
+    uint32_t* depthRow = c.t->depth ? c.t->depth + (size_t)py * c.t->depthPitch : nullptr;
+    // Values at the span's first pixel in double, then stepped in float along the row.
+    const double fx0 = xs - s.ox, fy = py - s.oy;
+    float at[kAttributeCount], step[kAttributeCount];
+    for (int k = 0; k < kAttributeCount; ++k) {
+        at[k] = (float)c.planes[k].At(fx0, fy);
+        step[k] = (float)c.planes[k].dx;
+    }
+    int64_t z = PlaneAt(s.depth, s, xs, py);
+    for (int px = xs, n = 0; px < xe; ++px, ++n, z += s.depth.dx) {
+        uint32_t depth = p.depthTest ? DepthFromFixed(z) : 0;
+        if (c.earlyDepth && !Compare(p.depthFunc, depth, depthRow[px] >> 8)) continue;
+        const float fn = (float)n;
+        const float q = at[kQ] + fn * step[kQ];
+        const float w = q != 0.0f ? 1.0f / q : 0.0f;
+        uint32_t tex = 0xFFFFFFFFu;
+        if (p.textured)
+            tex = SampleAt<kFetch>(p, s.linear, ToFixedTexel((at[kU] + fn * step[kU]) * w),
+                                   ToFixedTexel((at[kV] + fn * step[kV]) * w));
+        const float cw = c.flat ? 1.0f : w;
+        uint32_t diffuse = PackArgb(ToChannel((at[kA] + fn * step[kA]) * cw), ToChannel((at[kR] + fn * step[kR]) * cw),
+                                    ToChannel((at[kG] + fn * step[kG]) * cw), ToChannel((at[kB] + fn * step[kB]) * cw));
+        uint32_t specular = 0;
+        if (p.specular)
+            specular = PackArgb(0, ToChannel((at[kSR] + fn * step[kSR]) * cw), ToChannel((at[kSG] + fn * step[kSG]) * cw),
+                                ToChannel((at[kSB] + fn * step[kSB]) * cw));
+        if (!c.directWrite || c.stage == Stage::Generic || !c.earlyDepth) {
+            // Alpha test, blending or another stage set-up: the shared per-pixel steps (an
+            // early depth test that passed is passed again there).
+            ShadePixel(p, *c.t, tex, diffuse, specular, depth, &row[px], depthRow ? &depthRow[px] : nullptr);
+            continue;
+        }
+        uint32_t a = c.stage == Stage::ModulateTextureAlpha ? tex >> 24 : Mul255(tex >> 24, diffuse >> 24);
+        uint32_t r = Mul255(Channel(tex, 16), Channel(diffuse, 16));
+        uint32_t g = Mul255(Channel(tex, 8), Channel(diffuse, 8));
+        uint32_t b = Mul255(Channel(tex, 0), Channel(diffuse, 0));
+        if (p.specular) {
+            r = std::min(255u, r + Channel(specular, 16));
+            g = std::min(255u, g + Channel(specular, 8));
+            b = std::min(255u, b + Channel(specular, 0));
+        }
+        if (p.depthWrite) depthRow[px] = (depth << 8) | (depthRow[px] & 0xFF);
+        row[px] = PackArgb(a, r, g, b);
+    }
 }
 
 }  // namespace
@@ -69,50 +184,36 @@ void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& t, const Ras
     FloatPlaneBuilder pb(v, s.ox, s.oy);
     if (!pb.Valid()) return;
 
-    const double w = p.textured ? p.texWidth : 1.0, h = p.textured ? p.texHeight : 1.0;
-    double q[3], u[3], tv[3], col[4][3], spec[3][3];
+    const double tw = p.textured ? p.texWidth * 65536.0 : 65536.0, th = p.textured ? p.texHeight * 65536.0 : 65536.0;
+    double a[kAttributeCount][3];
     for (int i = 0; i < 3; ++i) {
-        q[i] = v[i]->rhw;
-        u[i] = (double)v[i]->u * w * 65536.0 * q[i];
-        tv[i] = (double)v[i]->v * h * 65536.0 * q[i];
-        for (int c = 0; c < 4; ++c) col[c][i] = Channel(v[i]->diffuse, 24 - 8 * c) * 65536.0 * q[i];
-        for (int c = 0; c < 3; ++c) spec[c][i] = Channel(v[i]->specular, 16 - 8 * c) * 65536.0 * q[i];
+        double q = v[i]->rhw;
+        a[kQ][i] = q;
+        a[kU][i] = v[i]->u * tw * q;
+        a[kV][i] = v[i]->v * th * q;
+        for (int k = 0; k < 4; ++k) a[kA + k][i] = Channel(v[i]->diffuse, 24 - 8 * k) * q;
+        for (int k = 0; k < 3; ++k) a[kSR + k][i] = Channel(v[i]->specular, 16 - 8 * k) * q;
     }
-    PerspectiveSetup ps;
-    ps.q = pb.Build(q[0], q[1], q[2]);
-    ps.u = pb.Build(u[0], u[1], u[2]);
-    ps.v = pb.Build(tv[0], tv[1], tv[2]);
-    for (int c = 0; c < 4; ++c) {
-        // Flat shading keeps the first vertex's colour over the whole triangle.
-        ps.color[c] = p.flatShade ? FloatPlane{col[c][0] / q[0], 0, 0} : pb.Build(col[c][0], col[c][1], col[c][2]);
-    }
-    for (int c = 0; c < 3; ++c)
-        ps.specular[c] = p.flatShade ? FloatPlane{spec[c][0] / q[0], 0, 0} : pb.Build(spec[c][0], spec[c][1], spec[c][2]);
-    const bool flat = p.flatShade;
+    FloatPlane planes[kAttributeCount];
+    for (int k = 0; k < kAttributeCount; ++k) planes[k] = pb.Build(a[k][0], a[k][1], a[k][2]);
+    // Flat shading keeps the first vertex's colours over the whole triangle.
+    if (p.flatShade)
+        for (int k = kA; k < kAttributeCount; ++k) planes[k] = FloatPlane{a[k][0] / a[kQ][0], 0, 0};
 
+    SpanContext c{&p, &t, &s, planes, ChooseStage(p), p.flatShade, p.depthTest && !p.alphaTest,
+                  !p.blend && p.writeMask == 0xF};
+    void (*span)(const SpanContext&, int, int, int) = DrawSpan<Fetch::Generic>;
+    switch (ChooseFetch(p)) {
+        case Fetch::WrapPow2: span = DrawSpan<Fetch::WrapPow2>; break;
+        case Fetch::Clamp: span = DrawSpan<Fetch::Clamp>; break;
+        default: break;
+    }
     if (p.depthWrite)
         for (int py = s.y0; py < s.y1; ++py) t.depthRowUniform[py] = 0;
     RowSpans rows(s, s.y0);
     for (int py = s.y0; py < s.y1; ++py, rows.NextRow()) {
         int xs, xe;
-        if (!rows.Span(&xs, &xe)) continue;
-        uint32_t* row = t.color + (size_t)py * t.pitch;
-        uint32_t* depthRow = t.depth ? t.depth + (size_t)py * t.depthPitch : nullptr;
-        const double fy = py - s.oy;
-        for (int px = xs; px < xe; ++px) {
-            const double fx = px - s.ox;
-            const double qq = ps.q.At(fx, fy);
-            const double inv = qq != 0.0 ? 1.0 / qq : 0.0;
-            uint32_t tex = Sample(p, s.linear, ToFixedTexel(ps.u.At(fx, fy) * inv), ToFixedTexel(ps.v.At(fx, fy) * inv));
-            const double cw = flat ? 1.0 : inv;
-            uint32_t diffuse = PackArgb(ToChannel(ps.color[0].At(fx, fy) * cw), ToChannel(ps.color[1].At(fx, fy) * cw),
-                                        ToChannel(ps.color[2].At(fx, fy) * cw), ToChannel(ps.color[3].At(fx, fy) * cw));
-            uint32_t specular = PackArgb(0, ToChannel(ps.specular[0].At(fx, fy) * cw),
-                                         ToChannel(ps.specular[1].At(fx, fy) * cw),
-                                         ToChannel(ps.specular[2].At(fx, fy) * cw));
-            uint32_t z = p.depthTest ? DepthFromFixed(PlaneAt(s.depth, s, px, py)) : 0;
-            ShadePixel(p, t, tex, diffuse, specular, z, &row[px], depthRow ? &depthRow[px] : nullptr);
-        }
+        if (rows.Span(&xs, &xe)) span(c, py, xs, xe);
     }
 }
 
