@@ -521,3 +521,83 @@ TEST_F(TransformTest, ResetUnbindsStreamsAndForgetsLights) {
 }
 
 }  // namespace
+
+namespace {
+
+// The vectorised perspective spans give exactly the pixels of the plain ones, for every
+// set-up they take: random lit, textured triangles at random depths drawn both ways.
+class PerspectiveSpanTest : public TransformTest {
+protected:
+    void TearDown() override {
+        testing_api::SetSpritePathEnabled(true);
+        TransformTest::TearDown();
+    }
+};
+
+TEST_F(PerspectiveSpanTest, FastSpansMatchThePlainOnes) {
+    struct Case {
+        const char* name;
+        DWORD address, filter, alphaOp, depthFunc, shade;
+        BOOL specular, textured;
+    };
+    const Case cases[] = {
+        {"wrap linear", D3DTADDRESS_WRAP, D3DTEXF_LINEAR, D3DTOP_SELECTARG1, D3DCMP_LESSEQUAL, D3DSHADE_GOURAUD, TRUE, TRUE},
+        {"wrap point", D3DTADDRESS_WRAP, D3DTEXF_POINT, D3DTOP_MODULATE, D3DCMP_LESS, D3DSHADE_GOURAUD, FALSE, TRUE},
+        {"border linear", D3DTADDRESS_BORDER, D3DTEXF_LINEAR, D3DTOP_MODULATE, D3DCMP_LESSEQUAL, D3DSHADE_FLAT, TRUE, TRUE},
+        {"clamp point", D3DTADDRESS_CLAMP, D3DTEXF_POINT, D3DTOP_SELECTARG1, D3DCMP_ALWAYS, D3DSHADE_GOURAUD, TRUE, TRUE},
+        {"untextured", D3DTADDRESS_WRAP, D3DTEXF_LINEAR, D3DTOP_SELECTARG1, D3DCMP_LESSEQUAL, D3DSHADE_GOURAUD, TRUE, FALSE},
+    };
+    IDirect3DTexture9* texture = MakeTexture(64, 32, [](UINT x, UINT y) {
+        return (uint32_t)((x * 37 + y * 11) & 0xFF) << 24 | (x * 4) << 16 | (y * 8) << 8 | ((x ^ y) * 5 & 0xFF);
+    });
+    std::srand(7);
+    auto frand = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / RAND_MAX; };
+    std::vector<LitVertex> v;
+    for (int i = 0; i < 300; ++i) {
+        float cx = frand(-6, 6), cy = frand(-4, 4), cz = frand(2, 30);
+        for (int k = 0; k < 3; ++k) {
+            float nx = frand(-1, 1), ny = frand(-1, 1);
+            v.push_back(LitVertex{cx + frand(-3, 3), cy + frand(-3, 3), cz + frand(-4, 4), nx, ny, -1,
+                                  frand(-2, 3), frand(-2, 3)});
+        }
+    }
+    D3DLIGHT9 l = Directional(0.3f, -0.4f, 1);
+    l.Specular = Rgba(1, 1, 1);
+    l.Ambient = Rgba(0.2f, 0.2f, 0.2f);
+    SetLight(0, l);
+    SetMaterial(Rgba(0.9f, 0.8f, 0.7f, 0.6f), Rgba(1, 1, 1), Rgba(0.7f, 0.7f, 0.7f), 8.0f);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    m_Device->SetFVF(kLitFvf);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Device->SetTexture(0, c.textured ? texture : nullptr);
+        m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, c.address);
+        m_Device->SetSamplerState(0, D3DSAMP_ADDRESSV, c.address);
+        m_Device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF30C060);
+        m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, c.filter);
+        m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, c.filter);
+        m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        m_Device->SetRenderState(D3DRS_ZFUNC, c.depthFunc);
+        m_Device->SetRenderState(D3DRS_SHADEMODE, c.shade);
+        m_Device->SetRenderState(D3DRS_SPECULARENABLE, c.specular);
+        std::vector<uint32_t> frames[2], depths[2];
+        for (int fast = 0; fast < 2; ++fast) {
+            testing_api::SetSpritePathEnabled(fast == 1);
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof v[0]));
+            frames[fast] = Pixels();
+            int w, h;
+            ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, &depths[fast], &w, &h));
+        }
+        ASSERT_EQ(frames[0], frames[1]);
+        ASSERT_EQ(depths[0], depths[1]);
+        // The scene covers much of the target: the comparison is not of empty frames.
+        int covered = 0;
+        for (uint32_t p : frames[0]) covered += p != 0xFF000000u;
+        EXPECT_GT(covered, m_Width * m_Height / 3);
+    }
+    m_Device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
+}  // namespace

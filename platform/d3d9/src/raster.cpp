@@ -48,6 +48,8 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) 
     const DWORD* ts = states.stage0;
     Pipeline p{};
     p.textured = states.texture != nullptr;
+    p.texture = states.texture;
+    p.fastSpans = states.allowSpritePath;
     if (p.textured) {
         p.texels = states.texture->Texels();
         p.texWidth = states.texture->Width();

@@ -37,7 +37,7 @@ struct RasterStates {
     const DWORD* sampler0;  // indexed by D3DSAMPLERSTATETYPE
     const DWORD* stage0;    // indexed by D3DTEXTURESTAGESTATETYPE
     Texture* texture;       // null: the stage samples opaque white
-    bool allowSpritePath;   // false makes every triangle take the general path
+    bool allowSpritePath;   // false makes every triangle take the general path (no vectorised spans)
 };
 
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);

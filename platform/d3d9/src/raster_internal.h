@@ -32,6 +32,8 @@ struct TriangleSetup {
 // What drawing needs of the states, decoded once per draw call.
 struct Pipeline {
     bool textured;
+    Texture* texture;        // what stage 0 samples, or null
+    bool fastSpans;          // the vectorised perspective spans may be used
     const uint32_t* texels;  // level 0
     int texWidth, texHeight;
     uint32_t alphaFill;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "raster_internal.h"
+#include "raster_perspective.h"
 #include "raster_pixel.h"
 #include "raster_rows.h"
 
@@ -17,10 +18,6 @@ struct FloatPlane {
     double c, dx, dy;
     double At(double fx, double fy) const { return c + fx * dx + fy * dy; }
 };
-
-// The planes of one triangle: 1/w, then texel positions (16.16) and colour channels
-// (0..255), each divided by w.
-enum { kQ, kU, kV, kA, kR, kG, kB, kSR, kSG, kSB, kAttributeCount };
 
 class FloatPlaneBuilder {
 public:
@@ -110,11 +107,10 @@ Stage ChooseStage(const Pipeline& p) {
     return alphaModulates ? Stage::ModulateBoth : Stage::Generic;
 }
 
-struct SpanContext {
+struct PerspectiveContext {
     const Pipeline* p;
     const RenderTarget* t;
     const TriangleSetup* s;
-    const FloatPlane* planes;
     Stage stage;
     bool flat;
     // A depth test that can run before shading (no alpha test to come first).
@@ -124,43 +120,33 @@ struct SpanContext {
 };
 
 template <Fetch kFetch>
-void DrawSpan(const SpanContext& c, int py, int xs, int xe) {
+void DrawSpan(const PerspectiveContext& c, const PerspectiveSpanArgs& a) {
     const Pipeline& p = *c.p;
     const TriangleSetup& s = *c.s;
-    uint32_t* row = c.t->color + (size_t)py * c.t->pitch;
-    uint32_t* depthRow = c.t->depth ? c.t->depth + (size_t)py * c.t->depthPitch : nullptr;
-    // Values at the span's first pixel in double, then stepped in float along the row.
-    const double fx0 = xs - s.ox, fy = py - s.oy;
-    float at[kAttributeCount], step[kAttributeCount];
-    for (int k = 0; k < kAttributeCount; ++k) {
-        at[k] = (float)c.planes[k].At(fx0, fy);
-        step[k] = (float)c.planes[k].dx;
-    }
-    int64_t z = PlaneAt(s.depth, s, xs, py);
-    for (int px = xs, n = 0; px < xe; ++px, ++n, z += s.depth.dx) {
+    int64_t z = a.z;
+    for (int n = 0; n < a.count; ++n, z += a.dz) {
+        uint32_t* pixel = a.color + n;
+        uint32_t* depthValue = a.depth ? a.depth + n : nullptr;
         uint32_t depth = p.depthTest ? DepthFromFixed(z) : 0;
-        if (c.earlyDepth && !Compare(p.depthFunc, depth, depthRow[px] >> 8)) continue;
+        if (c.earlyDepth && !Compare(p.depthFunc, depth, *depthValue >> 8)) continue;
         const float fn = (float)n;
-        const float q = at[kQ] + fn * step[kQ];
+        const float q = a.at[kQ] + fn * a.step[kQ];
         const float w = q != 0.0f ? 1.0f / q : 0.0f;
         uint32_t tex = 0xFFFFFFFFu;
         if (p.textured)
-            tex = SampleAt<kFetch>(p, s.linear, ToFixedTexel((at[kU] + fn * step[kU]) * w),
-                                   ToFixedTexel((at[kV] + fn * step[kV]) * w));
+            tex = SampleAt<kFetch>(p, s.linear, ToFixedTexel((a.at[kU] + fn * a.step[kU]) * w),
+                                   ToFixedTexel((a.at[kV] + fn * a.step[kV]) * w));
         const float cw = c.flat ? 1.0f : w;
-        uint32_t diffuse = PackArgb(ToChannel((at[kA] + fn * step[kA]) * cw), ToChannel((at[kR] + fn * step[kR]) * cw),
-                                    ToChannel((at[kG] + fn * step[kG]) * cw), ToChannel((at[kB] + fn * step[kB]) * cw));
-        uint32_t specular = 0;
-        if (p.specular)
-            specular = PackArgb(0, ToChannel((at[kSR] + fn * step[kSR]) * cw), ToChannel((at[kSG] + fn * step[kSG]) * cw),
-                                ToChannel((at[kSB] + fn * step[kSB]) * cw));
+        auto channel = [&](int k) { return ToChannel((a.at[k] + fn * a.step[k]) * cw); };
+        uint32_t diffuse = PackArgb(channel(kA), channel(kR), channel(kG), channel(kB));
+        uint32_t specular = p.specular ? PackArgb(0, channel(kSR), channel(kSG), channel(kSB)) : 0;
         if (!c.directWrite || c.stage == Stage::Generic || !c.earlyDepth) {
             // Alpha test, blending or another stage set-up: the shared per-pixel steps (an
             // early depth test that passed is passed again there).
-            ShadePixel(p, *c.t, tex, diffuse, specular, depth, &row[px], depthRow ? &depthRow[px] : nullptr);
+            ShadePixel(p, *c.t, tex, diffuse, specular, depth, pixel, depthValue);
             continue;
         }
-        uint32_t a = c.stage == Stage::ModulateTextureAlpha ? tex >> 24 : Mul255(tex >> 24, diffuse >> 24);
+        uint32_t alpha = c.stage == Stage::ModulateTextureAlpha ? tex >> 24 : Mul255(tex >> 24, diffuse >> 24);
         uint32_t r = Mul255(Channel(tex, 16), Channel(diffuse, 16));
         uint32_t g = Mul255(Channel(tex, 8), Channel(diffuse, 8));
         uint32_t b = Mul255(Channel(tex, 0), Channel(diffuse, 0));
@@ -169,9 +155,45 @@ void DrawSpan(const SpanContext& c, int py, int xs, int xe) {
             g = std::min(255u, g + Channel(specular, 8));
             b = std::min(255u, b + Channel(specular, 0));
         }
-        if (p.depthWrite) depthRow[px] = (depth << 8) | (depthRow[px] & 0xFF);
-        row[px] = PackArgb(a, r, g, b);
+        if (p.depthWrite) *depthValue = (depth << 8) | (*depthValue & 0xFF);
+        *pixel = PackArgb(alpha, r, g, b);
     }
+}
+
+// The vectorised span for these states, or null: stage 0 as texture x diffuse, nothing
+// after it but a LESSEQUAL, LESS or ALWAYS depth test, and a texture the padded copy
+// serves (or none).
+PerspectiveSpanLoop ChooseFastSpan(const Pipeline& p, const PerspectiveContext& c, PerspectiveSpanStates* st) {
+    if (!p.fastSpans || c.stage == Stage::Generic || !c.directWrite || p.alphaTest) return nullptr;
+    if (p.depthTest && p.depthFunc != D3DCMP_LESSEQUAL && p.depthFunc != D3DCMP_LESS && p.depthFunc != D3DCMP_ALWAYS)
+        return nullptr;
+    st->textureAlpha = c.stage == Stage::ModulateTextureAlpha;
+    st->specular = p.specular;
+    st->flat = p.flatShade;
+    st->depthTest = p.depthTest;
+    st->depthWrite = p.depthWrite;
+    st->depthFunc = p.depthFunc;
+    if (!p.textured) {
+        // Nothing bound: the white picture, point-sampled.
+        const PaddedTexels& white = WhitePadded();
+        st->texels = SpanContext{white.texels.data(), white.stride, 1, 1};
+        st->wrap = false;
+        st->linear = false;
+        return ChoosePerspectiveSpanAvx2(*st);
+    }
+    auto addressOk = [](DWORD mode, int size) {
+        return mode == D3DTADDRESS_CLAMP || mode == D3DTADDRESS_BORDER || (mode == D3DTADDRESS_WRAP && IsPow2(size));
+    };
+    const bool wrap = p.addressU == D3DTADDRESS_WRAP;
+    if (wrap != (p.addressV == D3DTADDRESS_WRAP) || !addressOk(p.addressU, p.texWidth) ||
+        !addressOk(p.addressV, p.texHeight) || (int64_t)p.texWidth * p.texHeight > 2048 * 2048)
+        return nullptr;
+    const PaddedTexels* padded = p.texture->Padded(p.addressU, p.addressV, p.border);
+    if (!padded) return nullptr;
+    st->texels = SpanContext{padded->texels.data(), padded->stride, p.texWidth, p.texHeight};
+    st->wrap = wrap;
+    st->linear = c.s->linear;
+    return ChoosePerspectiveSpanAvx2(*st);
 }
 
 }  // namespace
@@ -200,9 +222,11 @@ void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& t, const Ras
     if (p.flatShade)
         for (int k = kA; k < kAttributeCount; ++k) planes[k] = FloatPlane{a[k][0] / a[kQ][0], 0, 0};
 
-    SpanContext c{&p, &t, &s, planes, ChooseStage(p), p.flatShade, p.depthTest && !p.alphaTest,
-                  !p.blend && p.writeMask == 0xF};
-    void (*span)(const SpanContext&, int, int, int) = DrawSpan<Fetch::Generic>;
+    PerspectiveContext c{&p, &t, &s, ChooseStage(p), p.flatShade, p.depthTest && !p.alphaTest,
+                         !p.blend && p.writeMask == 0xF};
+    PerspectiveSpanStates fastStates;
+    PerspectiveSpanLoop fast = ChooseFastSpan(p, c, &fastStates);
+    void (*span)(const PerspectiveContext&, const PerspectiveSpanArgs&) = DrawSpan<Fetch::Generic>;
     switch (ChooseFetch(p)) {
         case Fetch::WrapPow2: span = DrawSpan<Fetch::WrapPow2>; break;
         case Fetch::Clamp: span = DrawSpan<Fetch::Clamp>; break;
@@ -210,10 +234,24 @@ void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& t, const Ras
     }
     if (p.depthWrite)
         for (int py = s.y0; py < s.y1; ++py) t.depthRowUniform[py] = 0;
+    PerspectiveSpanArgs args;
+    for (int k = 0; k < kAttributeCount; ++k) args.step[k] = (float)planes[k].dx;
+    args.dz = s.depth.dx;
     RowSpans rows(s, s.y0);
     for (int py = s.y0; py < s.y1; ++py, rows.NextRow()) {
         int xs, xe;
-        if (rows.Span(&xs, &xe)) span(c, py, xs, xe);
+        if (!rows.Span(&xs, &xe)) continue;
+        // Values at the span's first pixel in double, then stepped in float along the row.
+        const double fx0 = xs - s.ox, fy = py - s.oy;
+        for (int k = 0; k < kAttributeCount; ++k) args.at[k] = (float)planes[k].At(fx0, fy);
+        args.z = PlaneAt(s.depth, s, xs, py);
+        args.color = t.color + (size_t)py * t.pitch + xs;
+        args.depth = t.depth ? t.depth + (size_t)py * t.depthPitch + xs : nullptr;
+        args.count = xe - xs;
+        if (fast)
+            fast(fastStates, args);
+        else
+            span(c, args);
     }
 }
 

@@ -39,7 +39,8 @@ struct ResetInfo {
 };
 ResetInfo GetResetInfo();
 
-// false: every triangle takes the general path (to compare it with the sprite path).
+// false: every triangle takes the general path, and the perspective path draws without its
+// vectorised spans (to compare the fast loops with the plain ones).
 void SetSpritePathEnabled(bool enabled);
 // Quads drawn by the sprite path so far.
 int GetSpritePathCount();
