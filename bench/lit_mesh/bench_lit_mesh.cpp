@@ -1,7 +1,8 @@
 // Draws a textured sphere of 10,000 triangles, lit by a directional and a point light
 // with specular highlights, turning, at 800x600 through the device's 3D path, and prints
 // the median frame time (the thread's processor time) and triangles per second:
-//   bench_lit_mesh [frame.png]
+//   bench_lit_mesh [frame.png] [--frames N]
+// With --frames it draws exactly N frames (for instruction counts under a profiler).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <d3d9.h>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -179,15 +181,23 @@ int main(int argc, char** argv) {
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
         return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
     };
-    if (argc > 1) {
+    int fixedFrames = 0;
+    const char* picture = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            fixedFrames = std::atoi(argv[++i]);
+        else
+            picture = argv[i];
+    }
+    if (picture) {
         drawFrame(20);
-        if (!SavePng(device, argv[1])) std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        if (!SavePng(device, picture)) std::fprintf(stderr, "cannot write %s\n", picture);
     }
     for (int i = 0; i < 10; ++i) drawFrame(i);  // warm-up
     std::vector<double> ms;
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    for (int frame = 0; Clock::now() - start < std::chrono::seconds(4); ++frame) {
+    for (int frame = 0; fixedFrames ? frame < fixedFrames : Clock::now() - start < std::chrono::seconds(4); ++frame) {
         double t0 = cpuMs();
         drawFrame(frame);
         ms.push_back(cpuMs() - t0);

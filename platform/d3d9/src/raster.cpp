@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "raster_internal.h"
+#include "raster_perspective.h"
 #include "raster_pixel.h"
 
 namespace d3d9impl {
@@ -39,6 +40,54 @@ struct PlaneBuilder {
 };
 
 double ClampTexel(double t) { return std::clamp(t, -kTexelLimit, kTexelLimit); }
+
+// Texture coordinates and colours interpolated linearly on screen, and the filter that
+// the texture's footprint asks for.
+void BuildScreenPlanes(const Pipeline& p, const PlaneBuilder& pb, const RasterVertex* const v[3],
+                       const RasterVertex* flatSource, TriangleSetup* s) {
+    // Texel positions: u * width in 16.16.
+    double w = p.textured ? p.texWidth : 1.0, h = p.textured ? p.texHeight : 1.0;
+    double tu[3], tv[3];
+    for (int i = 0; i < 3; ++i) {
+        tu[i] = ClampTexel((double)v[i]->u * w);
+        tv[i] = ClampTexel((double)v[i]->v * h);
+    }
+    s->tu = pb.Build(tu[0], tu[1], tu[2], 65536.0);
+    s->tv = pb.Build(tv[0], tv[1], tv[2], 65536.0);
+
+    // Minification when a pixel step crosses more than one texel (the derivatives are
+    // constant over the triangle), magnification otherwise.
+    double dudx = (double)s->tu.dx / 65536.0, dvdx = (double)s->tv.dx / 65536.0;
+    double dudy = (double)s->tu.dy / 65536.0, dvdy = (double)s->tv.dy / 65536.0;
+    double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    DWORD filter = rho2 > 1.0 ? p.minFilter : p.magFilter;
+    s->linear = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
+
+    // Colours: Gouraud, or the first vertex's colour with flat shading.
+    for (int c = 0; c < 4; ++c) {
+        int shift = 24 - 8 * c;  // a, r, g, b
+        if (p.flatShade) {
+            double f = Channel(flatSource->diffuse, shift);
+            s->color[c] = Plane{std::llround(f * 65536.0), 0, 0};
+        } else {
+            s->color[c] = pb.Build(Channel(v[0]->diffuse, shift), Channel(v[1]->diffuse, shift),
+                                   Channel(v[2]->diffuse, shift), 65536.0);
+        }
+    }
+    for (int c = 0; c < 3; ++c) {
+        int shift = 16 - 8 * c;  // r, g, b
+        if (p.flatShade) {
+            double f = Channel(flatSource->specular, shift);
+            s->specular[c] = Plane{std::llround(f * 65536.0), 0, 0};
+        } else {
+            s->specular[c] = pb.Build(Channel(v[0]->specular, shift), Channel(v[1]->specular, shift),
+                                      Channel(v[2]->specular, shift), 65536.0);
+        }
+    }
+    s->constantColor = true;
+    for (const Plane& pl : s->color) s->constantColor &= pl.dx == 0 && pl.dy == 0;
+    for (const Plane& pl : s->specular) s->constantColor &= pl.dx == 0 && pl.dy == 0;
+}
 
 }  // namespace
 
@@ -91,7 +140,7 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) 
 }
 
 bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
-                   const RasterVertex& v2, TriangleSetup* s) {
+                   const RasterVertex& v2, TriangleSetup* s, bool screenPlanes) {
     const RasterVertex* v[3] = {&v0, &v1, &v2};
     for (const RasterVertex* vx : v)
         if (!(std::fabs(vx->x) <= kGuardBand && std::fabs(vx->y) <= kGuardBand)) return false;  // also NaN
@@ -149,52 +198,11 @@ bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVe
     pb.ox = s->ox;
     pb.oy = s->oy;
 
-    // Texel positions: u * width in 16.16.
-    double w = p.textured ? p.texWidth : 1.0, h = p.textured ? p.texHeight : 1.0;
-    double tu[3], tv[3];
-    for (int i = 0; i < 3; ++i) {
-        tu[i] = ClampTexel((double)v[i]->u * w);
-        tv[i] = ClampTexel((double)v[i]->v * h);
-    }
-    s->tu = pb.Build(tu[0], tu[1], tu[2], 65536.0);
-    s->tv = pb.Build(tv[0], tv[1], tv[2], 65536.0);
-
-    // Minification when a pixel step crosses more than one texel (the derivatives are
-    // constant over the triangle), magnification otherwise.
-    double dudx = (double)s->tu.dx / 65536.0, dvdx = (double)s->tv.dx / 65536.0;
-    double dudy = (double)s->tu.dy / 65536.0, dvdy = (double)s->tv.dy / 65536.0;
-    double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
-    DWORD filter = rho2 > 1.0 ? p.minFilter : p.magFilter;
-    s->linear = filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
-
-    // Colours: Gouraud, or the first vertex's colour with flat shading.
-    for (int c = 0; c < 4; ++c) {
-        int shift = 24 - 8 * c;  // a, r, g, b
-        if (p.flatShade) {
-            double f = Channel(flatSource->diffuse, shift);
-            s->color[c] = Plane{std::llround(f * 65536.0), 0, 0};
-        } else {
-            s->color[c] = pb.Build(Channel(v[0]->diffuse, shift), Channel(v[1]->diffuse, shift),
-                                   Channel(v[2]->diffuse, shift), 65536.0);
-        }
-    }
-    for (int c = 0; c < 3; ++c) {
-        int shift = 16 - 8 * c;  // r, g, b
-        if (p.flatShade) {
-            double f = Channel(flatSource->specular, shift);
-            s->specular[c] = Plane{std::llround(f * 65536.0), 0, 0};
-        } else {
-            s->specular[c] = pb.Build(Channel(v[0]->specular, shift), Channel(v[1]->specular, shift),
-                                      Channel(v[2]->specular, shift), 65536.0);
-        }
-    }
+    if (screenPlanes) BuildScreenPlanes(p, pb, v, flatSource, s);
     double z[3];
     for (int i = 0; i < 3; ++i) z[i] = std::clamp((double)v[i]->z, 0.0, 1.0) * 16777215.0;
     s->depth = pb.Build(z[0], z[1], z[2], 256.0);
 
-    s->constantColor = true;
-    for (const Plane& pl : s->color) s->constantColor &= pl.dx == 0 && pl.dy == 0;
-    for (const Plane& pl : s->specular) s->constantColor &= pl.dx == 0 && pl.dy == 0;
     s->constantDepth = s->depth.dx == 0 && s->depth.dy == 0;
     return true;
 }
@@ -413,10 +421,10 @@ bool SameRhw(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c
 
 // A triangle whose vertices share one 1/w interpolates linearly on screen; otherwise
 // its values are corrected for perspective.
-void DrawOne(const Pipeline& p, const RenderTarget& target, const RasterVertex& a, const RasterVertex& b,
-             const RasterVertex& c) {
+void DrawOne(const Pipeline& p, const RenderTarget& target, PerspectiveTriangles* perspective, const RasterVertex& a,
+             const RasterVertex& b, const RasterVertex& c) {
     if (!SameRhw(a, b, c)) {
-        DrawTrianglePerspective(p, target, a, b, c);
+        perspective->Draw(a, b, c);
         return;
     }
     TriangleSetup s;
@@ -442,10 +450,11 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
             if (!DrawPairFast(p, states, target, first, second)) break;
         }
     }
+    PerspectiveTriangles perspective(p, target);
     for (; i < triangles; ++i) {
         const RasterVertex* t[3];
         vertices(v, i, t);
-        DrawOne(p, target, *t[0], *t[1], *t[2]);
+        DrawOne(p, target, &perspective, *t[0], *t[1], *t[2]);
     }
 }
 

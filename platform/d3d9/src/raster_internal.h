@@ -57,9 +57,11 @@ struct Pipeline {
 
 Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states);
 
-// Snaps, culls and prepares one triangle; false when nothing of it can be drawn.
+// Snaps, culls and prepares one triangle; false when nothing of it can be drawn. Without
+// screen planes only the edges, the box and depth are set up (the perspective path
+// interpolates the rest itself).
 bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
-                   const RasterVertex& v2, TriangleSetup* setup);
+                   const RasterVertex& v2, TriangleSetup* setup, bool screenPlanes = true);
 
 inline int64_t PlaneAt(const Plane& pl, const TriangleSetup& s, int px, int py) {
     return pl.c + (int64_t)(px - s.ox) * pl.dx + (int64_t)(py - s.oy) * pl.dy;
@@ -78,12 +80,6 @@ void ShadePixel(const Pipeline& p, const RenderTarget& target, uint32_t tex, uin
 
 // The general path: every pixel of the triangle's box is tested and shaded on its own.
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& target, const TriangleSetup& s);
-
-// The perspective path: a triangle whose vertices have different 1/w, with texture
-// coordinates and colours interpolated perspective-correct (value/w and 1/w linear on
-// screen, divided per pixel); depth z/w linear on screen.
-void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0,
-                             const RasterVertex& v1, const RasterVertex& v2);
 
 // The sprite path: two triangles (the quad of a sprite, whether sent as a fan, a strip
 // or a list) under the common sprite states, drawn span by span with specialised loops.

@@ -3,6 +3,7 @@
 // Coverage, the fill rule and depth (z/w, linear on screen) are those of the general path,
 // and every pixel goes through the same stage, blend and depth arithmetic
 // (raster_pixel.h, ShadePixel); only the commonest cases are written out inline.
+#include <algorithm>
 #include <cmath>
 
 #include "raster_internal.h"
@@ -27,18 +28,19 @@ public:
         m_E2x = (double)v[2]->x - v[0]->x;
         m_E2y = (double)v[2]->y - v[0]->y;
         m_Det = m_E1x * m_E2y - m_E1y * m_E2x;
+        m_InvDet = 1.0 / m_Det;
     }
     bool Valid() const { return m_Det != 0.0 && std::isfinite(m_Det); }
     FloatPlane Build(double a0, double a1, double a2) const {
-        double dx = ((a1 - a0) * m_E2y - (a2 - a0) * m_E1y) / m_Det;
-        double dy = ((a2 - a0) * m_E1x - (a1 - a0) * m_E2x) / m_Det;
+        double dx = ((a1 - a0) * m_E2y - (a2 - a0) * m_E1y) * m_InvDet;
+        double dy = ((a2 - a0) * m_E1x - (a1 - a0) * m_E2x) * m_InvDet;
         return FloatPlane{a0 + (m_Ox - m_X0) * dx + (m_Oy - m_Y0) * dy, dx, dy};
     }
 
 private:
     double m_X0, m_Y0;
     int m_Ox, m_Oy;
-    double m_E1x, m_E1y, m_E2x, m_E2y, m_Det;
+    double m_E1x, m_E1y, m_E2x, m_E2y, m_Det, m_InvDet;
 };
 
 // Texel positions are kept within this many texels of the origin (as the other paths).
@@ -58,8 +60,6 @@ inline uint32_t ToChannel(float c) {
 }
 
 // Texture fetches for the commonest sampler states, the same texels as Sample().
-enum class Fetch { Generic, WrapPow2, Clamp };
-
 template <Fetch kFetch>
 inline uint32_t FetchAt(const Pipeline& p, int i, int j) {
     if constexpr (kFetch == Fetch::WrapPow2) {
@@ -83,6 +83,23 @@ inline uint32_t SampleAt(const Pipeline& p, bool linear, int32_t tu, int32_t tv)
     }
 }
 
+// Minification (the min filter) where a pixel step crosses more than one texel at the
+// triangle's centre, else magnification: d(U/Q) = (dU - U/Q dQ) / Q in texels.
+bool LinearAtCentre(const Pipeline& p, const FloatPlane* planes, double cx, double cy) {
+    double q = planes[kQ].At(cx, cy);
+    if (!(q != 0.0)) return p.magFilter == D3DTEXF_LINEAR || p.magFilter == D3DTEXF_ANISOTROPIC;
+    double u = planes[kU].At(cx, cy) / q, v = planes[kV].At(cx, cy) / q;
+    auto d = [&](const FloatPlane& pl, double value, bool alongX) {
+        double dq = alongX ? planes[kQ].dx : planes[kQ].dy;
+        return ((alongX ? pl.dx : pl.dy) - value * dq) / q / 65536.0;
+    };
+    double dudx = d(planes[kU], u, true), dvdx = d(planes[kV], v, true);
+    double dudy = d(planes[kU], u, false), dvdy = d(planes[kV], v, false);
+    double rho2 = std::max(dudx * dudx + dvdx * dvdx, dudy * dudy + dvdy * dvdy);
+    DWORD filter = rho2 > 1.0 ? p.minFilter : p.magFilter;
+    return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC;
+}
+
 bool IsPow2(int n) { return n > 0 && (n & (n - 1)) == 0; }
 
 Fetch ChooseFetch(const Pipeline& p) {
@@ -95,8 +112,6 @@ Fetch ChooseFetch(const Pipeline& p) {
 bool IsDiffuseArg(DWORD arg) { return arg == D3DTA_DIFFUSE || arg == D3DTA_CURRENT; }
 
 // What stage 0 does, when it is one of the usual set-ups written out below.
-enum class Stage { Generic, ModulateTextureAlpha, ModulateBoth };
-
 Stage ChooseStage(const Pipeline& p) {
     bool colorModulates = p.colorOp == D3DTOP_MODULATE && ((p.colorArg1 == D3DTA_TEXTURE && IsDiffuseArg(p.colorArg2)) ||
                                                            (p.colorArg2 == D3DTA_TEXTURE && IsDiffuseArg(p.colorArg1)));
@@ -107,17 +122,7 @@ Stage ChooseStage(const Pipeline& p) {
     return alphaModulates ? Stage::ModulateBoth : Stage::Generic;
 }
 
-struct PerspectiveContext {
-    const Pipeline* p;
-    const RenderTarget* t;
-    const TriangleSetup* s;
-    Stage stage;
-    bool flat;
-    // A depth test that can run before shading (no alpha test to come first).
-    bool earlyDepth;
-    // The colour goes straight into the target: no blend, every channel written.
-    bool directWrite;
-};
+using PerspectiveContext = PerspectiveTriangles::Context;
 
 template <Fetch kFetch>
 void DrawSpan(const PerspectiveContext& c, const PerspectiveSpanArgs& a) {
@@ -178,7 +183,6 @@ PerspectiveSpanLoop ChooseFastSpan(const Pipeline& p, const PerspectiveContext& 
         const PaddedTexels& white = WhitePadded();
         st->texels = SpanContext{white.texels.data(), white.stride, 1, 1};
         st->wrap = false;
-        st->linear = false;
         return ChoosePerspectiveSpanAvx2(*st);
     }
     auto addressOk = [](DWORD mode, int size) {
@@ -192,19 +196,40 @@ PerspectiveSpanLoop ChooseFastSpan(const Pipeline& p, const PerspectiveContext& 
     if (!padded) return nullptr;
     st->texels = SpanContext{padded->texels.data(), padded->stride, p.texWidth, p.texHeight};
     st->wrap = wrap;
-    st->linear = c.s->linear;
     return ChoosePerspectiveSpanAvx2(*st);
 }
 
 }  // namespace
 
-void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& t, const RasterVertex& v0, const RasterVertex& v1,
-                             const RasterVertex& v2) {
+void PerspectiveTriangles::Prepare() {
+    const Pipeline& p = m_P;
+    m_Context = Context{&p, &m_T, nullptr, ChooseStage(p), p.flatShade, p.depthTest && !p.alphaTest,
+                        !p.blend && p.writeMask == 0xF};
+    m_Plain = DrawSpan<Fetch::Generic>;
+    switch (ChooseFetch(p)) {
+        case Fetch::WrapPow2: m_Plain = DrawSpan<Fetch::WrapPow2>; break;
+        case Fetch::Clamp: m_Plain = DrawSpan<Fetch::Clamp>; break;
+        default: break;
+    }
+    // An untextured draw samples white by point; a textured one as the triangle's footprint says.
+    m_Fast.linear = false;
+    m_FastPoint = ChooseFastSpan(p, m_Context, &m_Fast);
+    if (m_FastPoint && p.textured) {
+        m_Fast.linear = true;
+        m_FastLinear = ChoosePerspectiveSpanAvx2(m_Fast);
+    }
+    m_Prepared = true;
+}
+
+void PerspectiveTriangles::Draw(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+    const Pipeline& p = m_P;
+    const RenderTarget& t = m_T;
     TriangleSetup s;
-    if (!SetupTriangle(p, t, v0, v1, v2, &s)) return;
+    if (!SetupTriangle(p, t, v0, v1, v2, &s, false)) return;
     const RasterVertex* v[3] = {&v0, &v1, &v2};
     FloatPlaneBuilder pb(v, s.ox, s.oy);
     if (!pb.Valid()) return;
+    if (!m_Prepared) Prepare();
 
     const double tw = p.textured ? p.texWidth * 65536.0 : 65536.0, th = p.textured ? p.texHeight * 65536.0 : 65536.0;
     double a[kAttributeCount][3];
@@ -216,26 +241,22 @@ void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& t, const Ras
         for (int k = 0; k < 4; ++k) a[kA + k][i] = Channel(v[i]->diffuse, 24 - 8 * k) * q;
         for (int k = 0; k < 3; ++k) a[kSR + k][i] = Channel(v[i]->specular, 16 - 8 * k) * q;
     }
-    FloatPlane planes[kAttributeCount];
-    for (int k = 0; k < kAttributeCount; ++k) planes[k] = pb.Build(a[k][0], a[k][1], a[k][2]);
+    FloatPlane planes[kAttributeCount] = {};
+    const int used = p.specular ? kAttributeCount : kSR;  // specular only where it is added
+    for (int k = 0; k < used; ++k) planes[k] = pb.Build(a[k][0], a[k][1], a[k][2]);
+    s.linear = LinearAtCentre(p, planes, (v0.x + v1.x + v2.x) / 3.0 - s.ox, (v0.y + v1.y + v2.y) / 3.0 - s.oy);
     // Flat shading keeps the first vertex's colours over the whole triangle.
     if (p.flatShade)
         for (int k = kA; k < kAttributeCount; ++k) planes[k] = FloatPlane{a[k][0] / a[kQ][0], 0, 0};
 
-    PerspectiveContext c{&p, &t, &s, ChooseStage(p), p.flatShade, p.depthTest && !p.alphaTest,
-                         !p.blend && p.writeMask == 0xF};
-    PerspectiveSpanStates fastStates;
-    PerspectiveSpanLoop fast = ChooseFastSpan(p, c, &fastStates);
-    void (*span)(const PerspectiveContext&, const PerspectiveSpanArgs&) = DrawSpan<Fetch::Generic>;
-    switch (ChooseFetch(p)) {
-        case Fetch::WrapPow2: span = DrawSpan<Fetch::WrapPow2>; break;
-        case Fetch::Clamp: span = DrawSpan<Fetch::Clamp>; break;
-        default: break;
-    }
+    Context c = m_Context;
+    c.s = &s;
+    PerspectiveSpanLoop fast = s.linear && p.textured ? m_FastLinear : m_FastPoint;
     if (p.depthWrite)
         for (int py = s.y0; py < s.y1; ++py) t.depthRowUniform[py] = 0;
     PerspectiveSpanArgs args;
     for (int k = 0; k < kAttributeCount; ++k) args.step[k] = (float)planes[k].dx;
+    for (int k = used; k < kAttributeCount; ++k) args.at[k] = 0.0f;
     args.dz = s.depth.dx;
     RowSpans rows(s, s.y0);
     for (int py = s.y0; py < s.y1; ++py, rows.NextRow()) {
@@ -243,15 +264,15 @@ void DrawTrianglePerspective(const Pipeline& p, const RenderTarget& t, const Ras
         if (!rows.Span(&xs, &xe)) continue;
         // Values at the span's first pixel in double, then stepped in float along the row.
         const double fx0 = xs - s.ox, fy = py - s.oy;
-        for (int k = 0; k < kAttributeCount; ++k) args.at[k] = (float)planes[k].At(fx0, fy);
+        for (int k = 0; k < used; ++k) args.at[k] = (float)planes[k].At(fx0, fy);
         args.z = PlaneAt(s.depth, s, xs, py);
         args.color = t.color + (size_t)py * t.pitch + xs;
         args.depth = t.depth ? t.depth + (size_t)py * t.depthPitch + xs : nullptr;
         args.count = xe - xs;
         if (fast)
-            fast(fastStates, args);
+            fast(m_Fast, args);
         else
-            span(c, args);
+            m_Plain(c, args);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "raster_internal.h"
 #include "raster_span_core.h"
 
 namespace d3d9impl {
@@ -37,5 +38,41 @@ typedef void (*PerspectiveSpanLoop)(const PerspectiveSpanStates& states, const P
 
 // The AVX2 loop for these states, or null when the processor lacks AVX2.
 PerspectiveSpanLoop ChoosePerspectiveSpanAvx2(const PerspectiveSpanStates& states);
+
+// Texture fetches and stage 0 set-ups that the plain spans write out.
+enum class Fetch { Generic, WrapPow2, Clamp };
+enum class Stage { Generic, ModulateTextureAlpha, ModulateBoth };
+
+// The triangles of one draw call that need perspective correction. What depends only on
+// the states (the stage set-up, the span loops, the padded texture) is decided once, at
+// the first triangle.
+class PerspectiveTriangles {
+public:
+    PerspectiveTriangles(const Pipeline& p, const RenderTarget& target) : m_P(p), m_T(target) {}
+    void Draw(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+
+    // What the plain spans read of the draw (raster_perspective.cpp).
+    struct Context {
+        const Pipeline* p;
+        const RenderTarget* t;
+        const TriangleSetup* s;
+        Stage stage;
+        bool flat;
+        bool earlyDepth;   // a depth test that can run before shading (no alpha test first)
+        bool directWrite;  // the colour goes straight into the target: no blend, full mask
+    };
+    typedef void (*PlainSpan)(const Context& c, const PerspectiveSpanArgs& span);
+
+private:
+    void Prepare();
+
+    const Pipeline& m_P;
+    const RenderTarget& m_T;
+    bool m_Prepared = false;
+    Context m_Context{};
+    PlainSpan m_Plain = nullptr;
+    PerspectiveSpanStates m_Fast{};
+    PerspectiveSpanLoop m_FastPoint = nullptr, m_FastLinear = nullptr;
+};
 
 }  // namespace d3d9impl

@@ -150,6 +150,7 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
 
 void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT count) {
     m_Vertices.resize(count);
+    m_Projected.resize(count);
     const VertexFormat& f = m_Format;
     const float (*m)[4] = m_WorldViewProj;
     for (UINT i = 0; i < count; ++i) {
@@ -199,6 +200,8 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT count) {
             std::memcpy(&out.u, src + f.texCoord, 4);
             if (f.texComponents > 1) std::memcpy(&out.v, src + f.texCoord + 4, 4);
         }
+        // Inside every plane: on screen once, whatever number of triangles share it.
+        if (out.outcode == 0) m_Projected[i] = Project(out);
     }
 }
 
@@ -269,7 +272,7 @@ void VertexStage::EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<R
     if (va.outcode & vb.outcode & vc.outcode) return;
     unsigned any = va.outcode | vb.outcode | vc.outcode;
     if (any == 0) {
-        RasterVertex r[3] = {Project(va), Project(vb), Project(vc)};
+        RasterVertex r[3] = {m_Projected[a], m_Projected[b], m_Projected[c]};
         if (m_FlatShade) r[1].diffuse = r[2].diffuse = r[0].diffuse, r[1].specular = r[2].specular = r[0].specular;
         out->insert(out->end(), r, r + 3);
         return;

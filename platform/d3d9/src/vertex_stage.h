@@ -75,6 +75,7 @@ private:
     float m_GuardX = 1.0f, m_GuardY = 1.0f;
     D3DVIEWPORT9 m_Viewport{};
     std::vector<ClipVertex> m_Vertices;
+    std::vector<RasterVertex> m_Projected;  // of the vertices inside every clip plane
 };
 
 }  // namespace d3d9impl
