@@ -1,8 +1,10 @@
 // Draws a textured sphere of 10,000 triangles, lit by a directional and a point light
 // with specular highlights, turning, at 800x600 through the device's 3D path, and prints
 // the median frame time (the thread's processor time) and triangles per second:
-//   bench_lit_mesh [frame.png] [--frames N]
+//   bench_lit_mesh [frame.png] [--frames N] [--threads N]
 // With --frames it draws exactly N frames (for instruction counts under a profiler).
+// --threads N draws with N threads (default: one per core). With one thread, frame times
+// are the thread's processor time; with more, wall-clock times (measure on an idle machine).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <d3d9.h>
@@ -100,6 +102,17 @@ bool SavePng(IDirect3DDevice9* device, const char* path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    int fixedFrames = 0, threads = 0;
+    const char* picture = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
+            fixedFrames = std::atoi(argv[++i]);
+        else if (std::strcmp(argv[i], "--threads") == 0 && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else
+            picture = argv[i];
+    }
+    d3d9_hooks::Get().rasterThreads = threads;
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = kWidth;
@@ -176,19 +189,12 @@ int main(int argc, char** argv) {
         device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, (UINT)vertices.size(), 0, triangles);
         device->EndScene();
     };
-    auto cpuMs = [] {
+    const clockid_t clock = threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC;
+    auto cpuMs = [clock] {
         timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        clock_gettime(clock, &ts);
         return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
     };
-    int fixedFrames = 0;
-    const char* picture = nullptr;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc)
-            fixedFrames = std::atoi(argv[++i]);
-        else
-            picture = argv[i];
-    }
     if (picture) {
         drawFrame(20);
         if (!SavePng(device, picture)) std::fprintf(stderr, "cannot write %s\n", picture);

@@ -1,11 +1,12 @@
 // Replays the reference scene through the Direct3D 9 device and reports the median
-// frame time: scene_replay <scene dir> [frame0.png] [--check]
+// frame time: scene_replay <scene dir> [frame0.png] [--check] [--threads N]
 // --check also draws frame 0 with a plain floating-point evaluation of the same rules
 // (pixel centres at integers, top-left rule, bilinear with border colour 0, texture x
 // diffuse, blending in real numbers, 8 bits kept after each quad) and prints how far
 // the device's frame 0 is from it.
-// Frame times are the thread's processor time (one core), so that other work on a
-// shared machine does not count; on an idle machine they equal wall-clock time.
+// --threads N draws with N threads (default: one per core, as the game runs). With one
+// thread, frame times are the thread's processor time, so that other work on a shared
+// machine does not count; with more, they are wall-clock times (measure on an idle machine).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <d3d9.h>
@@ -275,10 +276,22 @@ void CheckFrame0(IDirect3DDevice9* device, const Scene& scene, const std::vector
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --threads N is taken out first; the rest keeps its places.
+    int threads = 0;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--threads" && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else
+            args.push_back(argv[i]);
+    }
+    argc = (int)args.size();
+    argv = args.data();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scene_replay <scene dir> [frame0.png] [--check]\n");
+        std::fprintf(stderr, "usage: scene_replay <scene dir> [frame0.png] [--check] [--threads N]\n");
         return 2;
     }
+    d3d9_hooks::Get().rasterThreads = threads;
     const std::string dir = argv[1];
     Scene scene;
     if (!ReadScene(dir, &scene)) {
@@ -325,9 +338,11 @@ int main(int argc, char** argv) {
         for (const Quad& q : frame) pixelsPerPass += ClippedArea(q, scene.width, scene.height);
 
     using Clock = std::chrono::steady_clock;
-    auto cpuMs = [] {
+    // One thread: its processor time. Several: the wall clock.
+    const clockid_t clock = threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC;
+    auto cpuMs = [clock] {
         timespec ts;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        clock_gettime(clock, &ts);
         return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
     };
     for (const auto& frame : scene.frames) DrawFrame(device, frame, textures);  // warm-up

@@ -2,6 +2,7 @@
 // sets. The device reads them; in the game they stay at their idle values.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -29,8 +30,10 @@ struct State {
     D3DPRESENT_PARAMETERS lastReset{};
     // Lets tests compare the sprite fast path with the general triangle path.
     bool fastPathEnabled = true;
-    // Quads drawn by the sprite path.
-    int spritePathQuads = 0;
+    // Quads drawn by the sprite path (counted by every thread that draws).
+    std::atomic<int> spritePathQuads{0};
+    // Threads a device made from now on draws with (0: one per processor core).
+    int rasterThreads = 0;
 };
 
 State& Get();

@@ -7,7 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <chrono>
+#include <functional>
 #include <new>
+#include <thread>
 
 #include "d3d9_test_hooks.h"
 #include "vertex_stage.h"
@@ -79,6 +82,8 @@ HRESULT Device::Create(IDirect3D9* parent, HWND focusWindow, DWORD behaviour, co
     if (!d) return E_OUTOFMEMORY;
     d->m_FocusWindow = focusWindow;
     d->m_Behaviour = behaviour;
+    int threads = d3d9_hooks::Get().rasterThreads;
+    d->m_Workers = std::make_unique<Workers>(threads > 0 ? threads : Workers::DefaultCount());
     HRESULT hr = d->AllocateBuffers(params);
     if (FAILED(hr)) {
         delete d;
@@ -237,6 +242,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
 
     const int w = (int)m_Params.BackBufferWidth, h = (int)m_Params.BackBufferHeight;
     HWND window = PresentWindow(destWindowOverride);
+    WaitForRefresh(window);
     // The device works in memory; whether a window shows the frame does not change its state.
     if (window) host::PresentFrame(window, m_Color.data(), w, h, w * 4, !m_Params.Windowed);
 
@@ -250,6 +256,29 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
     }
     if (hooks.onPresent) hooks.onPresent(m_Color.data(), w, h, w * 4);
     return D3D_OK;
+}
+
+// The presentation interval, as Direct3D honours it: INTERVAL_ONE (and DEFAULT) shows at
+// most one frame per refresh of the display, TWO to FOUR one per as many refreshes,
+// IMMEDIATE at once. Frames are paced on the real clock to the display's refresh rate;
+// the virtual clock of the tests is never waited for.
+void Device::WaitForRefresh(HWND window) {
+    const UINT interval = m_Params.PresentationInterval;
+    if (interval == D3DPRESENT_INTERVAL_IMMEDIATE || host::IsClockVirtual()) return;
+    int refreshes = 1;
+    if (interval == D3DPRESENT_INTERVAL_TWO) refreshes = 2;
+    if (interval == D3DPRESENT_INTERVAL_THREE) refreshes = 3;
+    if (interval == D3DPRESENT_INTERVAL_FOUR) refreshes = 4;
+    using Clock = std::chrono::steady_clock;
+    const int rate = window ? host::GetRefreshRate(window) : 60;
+    const auto period = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(refreshes / (double)rate));
+    Clock::time_point now = Clock::now();
+    if (now < m_NextRefresh) {
+        std::this_thread::sleep_until(m_NextRefresh);
+        now = m_NextRefresh;
+    }
+    // A frame later than one period starts the count again instead of catching up.
+    m_NextRefresh = (now - m_NextRefresh < period ? m_NextRefresh : now) + period;
 }
 
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -704,13 +733,16 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
         }
     }
     RasterStates states = States();
-    RenderTarget target = Target();
     if (!call.indices) {
-        switch (call.type) {
-            case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, m_Vertices.data(), (int)call.vertexCount); break;
-            case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, m_Vertices.data(), (int)call.vertexCount); break;
-            default: DrawTriangleFan(target, states, m_Vertices.data(), (int)call.vertexCount); break;
-        }
+        const RasterVertex* v = m_Vertices.data();
+        const int count = (int)call.vertexCount;
+        Rasterize(m_Vertices, [&](const RenderTarget& target) {
+            switch (call.type) {
+                case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, v, count); break;
+                case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, v, count); break;
+                default: DrawTriangleFan(target, states, v, count); break;
+            }
+        });
         return D3D_OK;
     }
     // Indexed: the triangles are gathered as a list; a corner outside the declared range
@@ -722,7 +754,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
         if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
         m_Triangles.insert(m_Triangles.end(), {m_Vertices[ia], m_Vertices[ib], m_Vertices[ic]});
     });
-    DrawTriangleList(target, states, m_Triangles.data(), (int)m_Triangles.size());
+    DrawTriangles(states);
     return D3D_OK;
 }
 
@@ -755,8 +787,51 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
         }
         m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
     });
-    DrawTriangleList(Target(), States(), m_Triangles.data(), (int)m_Triangles.size());
+    DrawTriangles(States());
     return D3D_OK;
+}
+
+void Device::DrawTriangles(const RasterStates& states) {
+    Rasterize(m_Triangles, [&](const RenderTarget& target) {
+        DrawTriangleList(target, states, m_Triangles.data(), (int)m_Triangles.size());
+    });
+}
+
+// Draws on every worker, each in its own band of rows, when the vertices cover enough of
+// the target to pay for it; else on the calling thread alone.
+void Device::Rasterize(const std::vector<RasterVertex>& vertices, const std::function<void(const RenderTarget&)>& draw) {
+    RenderTarget target = Target();
+    if (m_Workers->Count() == 1 || vertices.empty()) {
+        draw(target);
+        return;
+    }
+    float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
+    for (const RasterVertex& v : vertices) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    double w = std::min<double>(x1, target.clip.right) - std::max<double>(x0, target.clip.left);
+    double h = std::min<double>(y1, target.clip.bottom) - std::max<double>(y0, target.clip.top);
+    if (!(w * h >= kSplitPixels)) {
+        draw(target);
+        return;
+    }
+    // Textures read by the draw get their padded copies here, before the threads share them.
+    if (m_Textures[0] && (int64_t)m_Textures[0]->Width() * m_Textures[0]->Height() <= 2048 * 2048)
+        m_Textures[0]->Padded(m_States.sampler[0][D3DSAMP_ADDRESSU], m_States.sampler[0][D3DSAMP_ADDRESSV],
+                                             m_States.sampler[0][D3DSAMP_BORDERCOLOR]);
+    // More bands than threads, so that a thread that gets no processor time leaves only a
+    // small share to the others.
+    const int bands = m_Workers->Count() * kBandsPerThread;
+    const LONG top = target.clip.top, rows = target.clip.bottom - target.clip.top;
+    m_Workers->Run(bands, [&](int band) {
+        RenderTarget t = target;
+        t.clip.top = top + (LONG)((int64_t)rows * band / bands);
+        t.clip.bottom = top + (LONG)((int64_t)rows * (band + 1) / bands);
+        if (t.clip.top < t.clip.bottom) draw(t);
+    });
 }
 
 }  // namespace d3d9impl

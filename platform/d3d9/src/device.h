@@ -4,7 +4,10 @@
 
 #include <d3d9.h>
 
+#include <chrono>
+#include <functional>
 #include <map>
+#include <memory>
 #include <vector>
 
 #include "buffer.h"
@@ -12,6 +15,7 @@
 #include "raster.h"
 #include "texture.h"
 #include "vertex_stage.h"
+#include "workers.h"
 
 namespace d3d9impl {
 
@@ -111,6 +115,11 @@ private:
     HRESULT DrawPretransformed(const DrawCall& call, const VertexFormat& format);
     HRESULT DrawUntransformed(const DrawCall& call, const VertexFormat& format);
     RasterStates States();
+    void DrawTriangles(const RasterStates& states);
+    void Rasterize(const std::vector<RasterVertex>& vertices, const std::function<void(const RenderTarget&)>& draw);
+    // Draws smaller than this many pixels (of their box) stay on the calling thread.
+    static constexpr double kSplitPixels = 16384.0;
+    static constexpr int kBandsPerThread = 4;
     void ReleaseStreams();
 
     Device() = default;
@@ -122,6 +131,7 @@ private:
     bool WindowInFront() const;
     bool LostNow() const;
     HWND PresentWindow(HWND overrideWindow) const;
+    void WaitForRefresh(HWND window);
     RenderTarget Target();
 
     ULONG m_RefCount = 1;
@@ -148,7 +158,9 @@ private:
     int m_ForcedLostChecks = 0;
     std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
     std::vector<RasterVertex> m_Triangles;
-    VertexStage m_VertexStage;  // indexed pre-transformed triangles, three vertices each
+    VertexStage m_VertexStage;
+    std::unique_ptr<Workers> m_Workers;
+    std::chrono::steady_clock::time_point m_NextRefresh{};  // the earliest time of the next frame  // indexed pre-transformed triangles, three vertices each
 };
 
 }  // namespace d3d9impl

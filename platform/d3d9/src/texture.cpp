@@ -137,6 +137,7 @@ HRESULT Texture::UnlockRect(UINT level) {
 }
 
 const PaddedTexels* Texture::Padded(DWORD addressU, DWORD addressV, DWORD border) {
+    std::lock_guard<std::mutex> lock(m_PaddedMutex);
     try {
         return BuildPadded(addressU, addressV, border);
     } catch (const std::bad_alloc&) {

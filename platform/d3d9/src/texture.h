@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace d3d9impl {
@@ -48,7 +49,7 @@ public:
     int Height() const { return (int)m_Levels[0].height; }
     uint32_t AlphaFill() const { return m_Format == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u; }
     // The padded copy for these sampler states (rebuilt after the texels changed);
-    // null when there is no memory for it.
+    // null when there is no memory for it. Safe to call from the device's threads.
     const PaddedTexels* Padded(DWORD addressU, DWORD addressV, DWORD border);
 
 private:
@@ -71,6 +72,7 @@ private:
     std::vector<Level> m_Levels;
     uint64_t m_Version = 1;
     std::vector<std::unique_ptr<PaddedTexels>> m_Padded;
+    std::mutex m_PaddedMutex;
 };
 
 }  // namespace d3d9impl

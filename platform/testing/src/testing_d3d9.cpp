@@ -49,6 +49,8 @@ void SetSpritePathEnabled(bool enabled) { d3d9_hooks::Get().fastPathEnabled = en
 
 int GetSpritePathCount() { return d3d9_hooks::Get().spritePathQuads; }
 
+void SetRasterThreads(int threads) { d3d9_hooks::Get().rasterThreads = threads; }
+
 void ResetDeviceTestState() {
     d3d9_hooks::State& s = d3d9_hooks::Get();
     s.onPresent = nullptr;

@@ -16,6 +16,9 @@ namespace host {
 bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes,
                   bool fullscreen);
 
+// The refresh rate in Hz of the display that shows the window (60 when unknown).
+int GetRefreshRate(HWND hwnd);
+
 // The desktop's size in pixels (display 0); false without a display.
 bool GetDesktopSize(int* width, int* height);
 

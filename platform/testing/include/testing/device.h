@@ -45,6 +45,9 @@ void SetSpritePathEnabled(bool enabled);
 // Quads drawn by the sprite path so far.
 int GetSpritePathCount();
 
+// Threads that devices created from now on draw with (0: one per processor core).
+void SetRasterThreads(int threads);
+
 // Forgets hooks, counters, captured frames and pending forced loss.
 void ResetDeviceTestState();
 

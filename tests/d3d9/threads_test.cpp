@@ -1,0 +1,186 @@
+// Drawing with several threads gives the frames of one thread, byte for byte; and
+// Present keeps to the presentation interval on the real clock.
+#include <gtest/gtest.h>
+#include <testing/device.h>
+
+#include <cmath>
+#include <ctime>
+#include <cstdlib>
+#include <vector>
+
+#include "device_fixture.h"
+
+namespace {
+
+struct LitVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+// A frame that takes every path: a full-screen backdrop, rotated and scaled sprites with
+// both blends (the sprite path), a border-addressed quad with specular (the general path),
+// and lit, textured 3D triangles at random depths (the perspective path).
+class ThreadsTest : public DeviceTest {
+protected:
+    void TearDown() override {
+        testing_api::SetRasterThreads(0);
+        DeviceTest::TearDown();
+    }
+    void DrawScene(int seed) {
+        std::srand(seed);
+        auto frand = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / RAND_MAX; };
+        IDirect3DTexture9* texture = MakeTexture(64, 64, [](UINT x, UINT y) {
+            return ((x + y) % 7 ? 0xC0000000u : 0x40000000u) | (x * 4) << 16 | (y * 4) << 8 | ((x * y) & 0xFF);
+        });
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF102030, 1.0f, 0);
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        m_Device->SetTexture(0, texture);
+        m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        m_Device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        m_Device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        DrawQuad(0, 0, (float)m_Width, (float)m_Height, 0, 0, 3, 2, 0xFFFFFFFF);
+        m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        for (int i = 0; i < 40; ++i) {
+            m_Device->SetRenderState(D3DRS_DESTBLEND, i % 2 ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+            float cx = frand(0, (float)m_Width), cy = frand(0, (float)m_Height), r = frand(10, 150), a = frand(0, 6.3f);
+            SpriteVertex v[4];
+            for (int k = 0; k < 4; ++k) {
+                float angle = a + k * 1.5707964f;
+                v[k] = SpriteVertex{cx + r * std::cos(angle), cy + r * std::sin(angle), 0.0f, 1.0f, 0xFFFFFFFF, 0,
+                                    (k == 1 || k == 2) ? 1.0f : 0.0f, k >= 2 ? 1.0f : 0.0f};
+            }
+            m_Device->SetFVF(kSpriteFvf);
+            m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]);
+        }
+        m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+        m_Device->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0xFF00FF00);
+        m_Device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+        DrawQuad(20, 30, (float)m_Width - 40, (float)m_Height - 50, -0.5f, 0, 1.5f, 1, 0x80FFC080);
+
+        D3DMATRIX id{}, proj{};
+        id._11 = id._22 = id._33 = id._44 = 1.0f;
+        proj._11 = 1.0f * m_Height / m_Width;
+        proj._22 = 1.0f;
+        proj._33 = 100.0f / 99.0f;
+        proj._34 = 1.0f;
+        proj._43 = -100.0f / 99.0f;
+        m_Device->SetTransform(D3DTS_WORLD, &id);
+        m_Device->SetTransform(D3DTS_VIEW, &id);
+        m_Device->SetTransform(D3DTS_PROJECTION, &proj);
+        m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        m_Device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        D3DLIGHT9 light{};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {1, 1, 1, 1};
+        light.Specular = {1, 1, 1, 1};
+        light.Direction = {0.2f, -0.3f, 1};
+        m_Device->SetLight(0, &light);
+        m_Device->LightEnable(0, TRUE);
+        D3DMATERIAL9 material{{0.8f, 0.8f, 0.8f, 1}, {0.2f, 0.2f, 0.2f, 1}, {0.5f, 0.5f, 0.5f, 1}, {}, 6.0f};
+        m_Device->SetMaterial(&material);
+        std::vector<LitVertex> v;
+        for (int i = 0; i < 600; ++i) {
+            float cx = frand(-8, 8), cy = frand(-6, 6), cz = frand(3, 40);
+            for (int k = 0; k < 3; ++k)
+                v.push_back(LitVertex{cx + frand(-4, 4), cy + frand(-4, 4), cz + frand(-5, 5), frand(-1, 1),
+                                      frand(-1, 1), -1, frand(-1, 2), frand(-1, 2)});
+        }
+        m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+        m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof v[0]);
+        m_Device->EndScene();
+        m_Device->SetTexture(0, nullptr);
+        texture->Release();
+    }
+    void Capture(std::vector<uint32_t>* color, std::vector<uint32_t>* depth) {
+        *color = Pixels();
+        int w, h;
+        ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, depth, &w, &h));
+    }
+};
+
+TEST_F(ThreadsTest, FramesDoNotDependOnTheNumberOfThreads) {
+    std::vector<uint32_t> color[3], depth[3];
+    for (int threads = 1; threads <= 3; ++threads) {
+        SCOPED_TRACE(threads);
+        testing_api::SetRasterThreads(threads);
+        MakeDevice(320, 240);
+        DrawScene(11);
+        Capture(&color[threads - 1], &depth[threads - 1]);
+    }
+    EXPECT_EQ(color[0], color[1]);
+    EXPECT_EQ(color[0], color[2]);
+    EXPECT_EQ(depth[0], depth[1]);
+    EXPECT_EQ(depth[0], depth[2]);
+    // Every path drew something: the frame is neither the clear colour nor one colour.
+    int distinct = 0;
+    for (size_t i = 1; i < color[0].size(); ++i) distinct += color[0][i] != color[0][i - 1];
+    EXPECT_GT(distinct, (int)color[0].size() / 4);
+}
+
+TEST_F(ThreadsTest, ResetAndLossBetweenThreadedDrawsLoseNothing) {
+    std::vector<uint32_t> expected, expectedDepth, color, depth;
+    testing_api::SetRasterThreads(1);
+    MakeDevice(320, 240);
+    DrawScene(5);
+    Capture(&expected, &expectedDepth);
+
+    testing_api::SetRasterThreads(3);
+    MakeDevice(320, 240);
+    for (int i = 0; i < 3; ++i) {
+        DrawScene(100 + i);
+        // Lost in the middle of the frames, then reset.
+        testing_api::ForceDeviceLost(0);
+        EXPECT_EQ(D3DERR_DEVICELOST, m_Device->Present(nullptr, nullptr, nullptr, nullptr));
+        EXPECT_EQ(D3DERR_DEVICENOTRESET, m_Device->TestCooperativeLevel());
+        D3DPRESENT_PARAMETERS params = WindowedParams(320, 240);
+        ASSERT_EQ(D3D_OK, m_Device->Reset(&params));
+    }
+    DrawScene(5);
+    Capture(&color, &depth);
+    EXPECT_EQ(color, expected);
+    EXPECT_EQ(depth, expectedDepth);
+}
+
+// Presents as fast as they can be made for a while; returns how many went through and
+// how long it took in seconds.
+double Seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+int PresentFor(IDirect3DDevice9* device, double seconds, double* elapsed) {
+    const double start = Seconds();
+    int presents = 0;
+    while (Seconds() - start < seconds) {
+        device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        if (device->Present(nullptr, nullptr, nullptr, nullptr) == D3D_OK) ++presents;
+    }
+    *elapsed = Seconds() - start;
+    return presents;
+}
+
+TEST_F(ThreadsTest, PresentationIntervalOneShowsAtMostOneFramePerRefresh) {
+    // The test window has no display: its refresh rate counts as 60 Hz.
+    D3DPRESENT_PARAMETERS params = WindowedParams(64, 64);
+    params.PresentationInterval = D3DPRESENT_INTERVAL_ONE;
+    ASSERT_EQ(D3D_OK, m_Device->Reset(&params));
+    double elapsed;
+    int presents = PresentFor(m_Device, 0.5, &elapsed);
+    // A busy machine can only show fewer; never more than one per refresh (and the first at once).
+    EXPECT_LE(presents, (int)(elapsed * 60.0) + 2);
+    EXPECT_GE(presents, 3);
+
+    params.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    ASSERT_EQ(D3D_OK, m_Device->Reset(&params));
+    presents = PresentFor(m_Device, 0.25, &elapsed);
+    EXPECT_GT(presents, (int)(elapsed * 60.0) * 3);
+}
+
+}  // namespace
