@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "device_fixture.h"
+#include "reference_scene.h"
 
 namespace {
 
@@ -145,6 +146,33 @@ TEST_F(ThreadsTest, ResetAndLossBetweenThreadedDrawsLoseNothing) {
     Capture(&color, &depth);
     EXPECT_EQ(color, expected);
     EXPECT_EQ(depth, expectedDepth);
+}
+
+TEST_F(ThreadsTest, TheReferenceSceneDoesNotDependOnTheNumberOfThreads) {
+    reference_scene::Scene scene;
+    if (!reference_scene::ReadScene(HK_BENCH_SCENE_DIR, &scene))
+        GTEST_SKIP() << "the reference scene is not at " << HK_BENCH_SCENE_DIR << " (a clone without ../shared)";
+    std::vector<std::vector<uint32_t>> frames[3];
+    for (int threads = 1; threads <= 3; ++threads) {
+        testing_api::SetRasterThreads(threads);
+        MakeDevice((UINT)scene.width, (UINT)scene.height);
+        std::vector<IDirect3DTexture9*> textures;
+        for (const std::string& file : scene.textureFiles) {
+            textures.push_back(reference_scene::LoadTexture(m_Device, std::string(HK_BENCH_SCENE_DIR) + "/" + file));
+            ASSERT_NE(textures.back(), nullptr) << file;
+        }
+        // Every fifth frame keeps the test short; each has dozens of large blended quads.
+        for (size_t f = 0; f < scene.frames.size(); f += 5) {
+            reference_scene::DrawFrame(m_Device, scene.frames[f], textures);
+            frames[threads - 1].push_back(Pixels());
+        }
+        for (IDirect3DTexture9* t : textures) t->Release();
+    }
+    ASSERT_FALSE(frames[0].empty());
+    for (size_t f = 0; f < frames[0].size(); ++f) {
+        EXPECT_EQ(frames[0][f], frames[1][f]) << "frame " << f * 5;
+        EXPECT_EQ(frames[0][f], frames[2][f]) << "frame " << f * 5;
+    }
 }
 
 // Presents as fast as they can be made for a while; returns how many went through and

@@ -257,8 +257,9 @@ HK_AVX2 void SpanLinearAvx2(const SpanSource& src, const TriangleSetup& s, const
 
     // v constant along the row (no rotation): weigh the two texel rows once for the span,
     // then each pixel only mixes two neighbouring columns.
-    static RowColumns columns;  // the device is used by one thread only
-    static RowPlanes planes;
+    // One set per drawing thread (the device draws with several).
+    static thread_local RowColumns columns;
+    static thread_local RowPlanes planes;
     const bool rowConstant = dtv == 0;
     const bool nearRow = !Wrap && rowConstant && dtu >= -65536 && dtu <= 65536;
     const __m256i firstLane = _mm256_set1_epi32(dtu >= 0 ? 0 : 7);

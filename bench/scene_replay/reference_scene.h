@@ -1,0 +1,38 @@
+// The reference scene of ../shared/bench/scene: its file (frames of textured quads) and
+// how a frame is drawn through the Direct3D 9 device. Shared by the scene benchmark and
+// the tests that replay it.
+#pragma once
+
+#include <d3d9.h>
+
+#include <string>
+#include <vector>
+
+namespace reference_scene {
+
+struct Vertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float u, v;
+};
+
+struct Quad {
+    int texture;
+    int blend;  // 0 SRCALPHA/INVSRCALPHA, 1 SRCALPHA/ONE
+    Vertex v[4];
+};
+
+struct Scene {
+    int width = 0, height = 0;
+    std::vector<std::string> textureFiles;
+    std::vector<std::vector<Quad>> frames;
+};
+
+// Reads <dir>/frames.txt; false when it is missing or malformed.
+bool ReadScene(const std::string& dir, Scene* scene);
+// Loads a picture of the scene into a managed A8R8G8B8 texture; null on failure.
+IDirect3DTexture9* LoadTexture(IDirect3DDevice9* device, const std::string& path);
+// Clears, draws the quads in order and presents.
+void DrawFrame(IDirect3DDevice9* device, const std::vector<Quad>& quads, const std::vector<IDirect3DTexture9*>& textures);
+
+}  // namespace reference_scene
