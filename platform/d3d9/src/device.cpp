@@ -330,26 +330,39 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     for (DWORD i = 0; i < n; ++i) {
         LONG x0 = std::max(list[i].x1, vx0), y0 = std::max(list[i].y1, vy0);
         LONG x1 = std::min(list[i].x2, vx1), y1 = std::min(list[i].y2, vy1);
-        for (LONG y = y0; y < y1; ++y) {
-            if (flags & D3DCLEAR_TARGET) std::fill_n(m_Color.data() + (size_t)y * pitch + x0, x1 - x0, color);
-            if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
-                uint32_t* row = m_Depth.data() + (size_t)y * pitch;
-                // A row cleared whole holds one value when what is kept of it was alike.
-                bool wholeRow = x0 == 0 && x1 == pitch;
-                if (keep == 0 || (wholeRow && m_DepthRowUniform[y])) {
-                    std::fill(row + x0, row + x1, (row[x0] & keep) | (depthStencil & ~keep));
-                    m_DepthRowUniform[y] = wholeRow;
-                    continue;
+        if (x0 >= x1 || y0 >= y1) continue;
+        auto clearRows = [&](LONG top, LONG bottom) {
+            for (LONG y = top; y < bottom; ++y) {
+                if (flags & D3DCLEAR_TARGET) std::fill_n(m_Color.data() + (size_t)y * pitch + x0, x1 - x0, color);
+                if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+                    uint32_t* row = m_Depth.data() + (size_t)y * pitch;
+                    // A row cleared whole holds one value when what is kept of it was alike.
+                    bool wholeRow = x0 == 0 && x1 == pitch;
+                    if (keep == 0 || (wholeRow && m_DepthRowUniform[y])) {
+                        std::fill(row + x0, row + x1, (row[x0] & keep) | (depthStencil & ~keep));
+                        m_DepthRowUniform[y] = wholeRow;
+                        continue;
+                    }
+                    uint32_t kept = row[x0] & keep;
+                    bool alike = true;
+                    for (LONG x = x0; x < x1; ++x) {
+                        alike &= (row[x] & keep) == kept;
+                        row[x] = (row[x] & keep) | (depthStencil & ~keep);
+                    }
+                    m_DepthRowUniform[y] = wholeRow && alike;
                 }
-                uint32_t kept = row[x0] & keep;
-                bool alike = true;
-                for (LONG x = x0; x < x1; ++x) {
-                    alike &= (row[x] & keep) == kept;
-                    row[x] = (row[x] & keep) | (depthStencil & ~keep);
-                }
-                m_DepthRowUniform[y] = wholeRow && alike;
             }
+        };
+        // Large clears are shared out in bands of rows like large draws.
+        const LONG rows = y1 - y0;
+        if ((double)(x1 - x0) * rows < kSplitPixels || m_Workers->Count() == 1) {
+            clearRows(y0, y1);
+            continue;
         }
+        const int bands = m_Workers->Count();
+        m_Workers->Run(bands, [&](int band) {
+            clearRows(y0 + (LONG)((int64_t)rows * band / bands), y0 + (LONG)((int64_t)rows * (band + 1) / bands));
+        });
     }
     return D3D_OK;
 }
