@@ -23,6 +23,16 @@ constexpr double kGuardBand = 16384.0;
 // Texture coordinates are limited to this many texels either side of the origin.
 constexpr double kTexelLimit = 16384.0;
 
+// std::llround (halves away from zero) without a library call, exact for the magnitudes
+// here (far below 2^53): the fraction left by truncation is exact in double.
+inline int64_t RoundHalfAway(double x) {
+    int64_t t = (int64_t)x;
+    double fraction = x - (double)t;
+    if (fraction >= 0.5) return t + 1;
+    if (fraction <= -0.5) return t - 1;
+    return t;
+}
+
 int64_t FloorDiv256(int64_t v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
 int64_t CeilDiv256(int64_t v) { return -FloorDiv256(-v); }
 
@@ -35,7 +45,7 @@ struct PlaneBuilder {
         double dadx = ((a1 - a0) * e2y - (a2 - a0) * e1y) / det;
         double dady = ((a2 - a0) * e1x - (a1 - a0) * e2x) / det;
         double atOrigin = a0 + (ox - fx0) * dadx + (oy - fy0) * dady;
-        return Plane{std::llround(atOrigin * scale), std::llround(dadx * scale), std::llround(dady * scale)};
+        return Plane{RoundHalfAway(atOrigin * scale), RoundHalfAway(dadx * scale), RoundHalfAway(dady * scale)};
     }
 };
 
@@ -68,7 +78,7 @@ void BuildScreenPlanes(const Pipeline& p, const PlaneBuilder& pb, const RasterVe
         int shift = 24 - 8 * c;  // a, r, g, b
         if (p.flatShade) {
             double f = Channel(flatSource->diffuse, shift);
-            s->color[c] = Plane{std::llround(f * 65536.0), 0, 0};
+            s->color[c] = Plane{RoundHalfAway(f * 65536.0), 0, 0};
         } else {
             s->color[c] = pb.Build(Channel(v[0]->diffuse, shift), Channel(v[1]->diffuse, shift),
                                    Channel(v[2]->diffuse, shift), 65536.0);
@@ -78,7 +88,7 @@ void BuildScreenPlanes(const Pipeline& p, const PlaneBuilder& pb, const RasterVe
         int shift = 16 - 8 * c;  // r, g, b
         if (p.flatShade) {
             double f = Channel(flatSource->specular, shift);
-            s->specular[c] = Plane{std::llround(f * 65536.0), 0, 0};
+            s->specular[c] = Plane{RoundHalfAway(f * 65536.0), 0, 0};
         } else {
             s->specular[c] = pb.Build(Channel(v[0]->specular, shift), Channel(v[1]->specular, shift),
                                       Channel(v[2]->specular, shift), 65536.0);
@@ -148,8 +158,8 @@ bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVe
     // Snap to 1/256 pixel.
     int64_t X[3], Y[3];
     for (int i = 0; i < 3; ++i) {
-        X[i] = std::llround((double)v[i]->x * 256.0);
-        Y[i] = std::llround((double)v[i]->y * 256.0);
+        X[i] = RoundHalfAway((double)v[i]->x * 256.0);
+        Y[i] = RoundHalfAway((double)v[i]->y * 256.0);
     }
     int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (cross == 0) return false;
