@@ -601,3 +601,48 @@ TEST_F(PerspectiveSpanTest, FastSpansMatchThePlainOnes) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hostile input never crashes the 3D path nor writes outside the buffers (the sanitized
+// test build checks the latter): vertices and matrices with NaN, infinities, huge and
+// tiny values, drawn through every clip plane.
+TEST_F(TransformTest, HostileGeometryIsDrawnSafely) {
+    const float specials[] = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e30f, -1e30f, 3.0e38f, NAN, INFINITY, -INFINITY,
+                              1.0f, -1.0f, 0.5f, 100.0f, -100.0f, 1e6f, -1e6f};
+    const int n = sizeof specials / sizeof specials[0];
+    std::srand(3);
+    auto pick = [&]() { return std::rand() % 3 ? (float)(std::rand() % 2001 - 1000) / 100.0f : specials[std::rand() % n]; };
+    IDirect3DTexture9* texture = MakeTexture(16, 16, [](UINT x, UINT y) { return 0xFF000000u | x << 16 | y << 8; });
+    m_Device->SetTexture(0, texture);
+    m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    D3DLIGHT9 point = Point(pick(), pick(), pick(), 0, 0, 0, pick());
+    SetLight(0, point);
+    SetLight(1, Directional(pick(), pick(), pick()));
+    SetMaterial(Rgba(1, 1, 1), Rgba(1, 1, 1), Rgba(1, 1, 1), 5.0f);
+    m_Device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    m_Device->SetFVF(kLitFvf);
+    for (int round = 0; round < 200; ++round) {
+        D3DMATRIX world = Identity();
+        if (round % 4 == 3)
+            for (int i = 0; i < 16; ++i) world.m[i / 4][i % 4] = pick();
+        m_Device->SetTransform(D3DTS_WORLD, &world);
+        std::vector<LitVertex> v(30);
+        for (LitVertex& x : v) x = LitVertex{pick(), pick(), pick() + 5.0f, pick(), pick(), pick(), pick(), pick()};
+        EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 10, v.data(), sizeof v[0]));
+        EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 28, v.data(), sizeof v[0]));
+    }
+    // Still drawing after all of it: a plain quad comes out as it should.
+    D3DMATRIX id = Identity();
+    m_Device->SetTransform(D3DTS_WORLD, &id);
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ColorVertex q[4] = {{-1, 1, 4, 0xFF00FF00}, {1, 1, 4, 0xFF00FF00}, {1, -1, 4, 0xFF00FF00}, {-1, -1, 4, 0xFF00FF00}};
+    m_Device->SetFVF(kColorFvf);
+    m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, q, sizeof q[0]);
+    ExpectCentre(0, 255, 0, 0);
+    texture->Release();
+}
+
+}  // namespace
