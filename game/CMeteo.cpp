@@ -62,9 +62,11 @@ bool CMeteo::Update(CWeapon& weapon, CBlast& blast, CGameSound& sound, CNumber& 
             m.m_Vel.y = -m.m_Vel.y;
         }
         if (m.m_Pos.y < 0 && m.m_Vel.y < 0) m.m_Vel.y = -m.m_Vel.y;
-        // Bottom and sides look only at the position, not at the direction.
-        if (m.m_Pos.y > 580) m.m_Vel.y = -m.m_Vel.y;
-        if (m.m_Pos.x >= 800 || m.m_Pos.x <= 0) m.m_Vel.x = -m.m_Vel.x;
+        // Bottom and sides turn only a speed that points out of the field: a
+        // meteor more than one frame's travel past a line (a fragment born
+        // outside, a long frame) then comes back instead of rocking in place.
+        if (m.m_Pos.y > 580 && m.m_Vel.y > 0) m.m_Vel.y = -m.m_Vel.y;
+        if ((m.m_Pos.x >= 800 && m.m_Vel.x > 0) || (m.m_Pos.x <= 0 && m.m_Vel.x < 0)) m.m_Vel.x = -m.m_Vel.x;
         m.m_Pos.y += dt * m.m_Vel.y;
         m.m_Pos.x += dt * m.m_Vel.x;
         m.m_fAngle += dt * m.m_nSpin * 100;

@@ -15,9 +15,12 @@
 #include <windows.h>
 
 #include "CD3D.h"
+#include "CGame.h"
 #include "CInput.h"
+#include "CJet.h"
 #include "CKeyboard.h"
 #include "CMouse.h"
+#include "CWeapon.h"
 #include "CWindow.h"
 #include "Globals.h"
 #include "KeyState.h"
@@ -148,6 +151,31 @@ TEST(Loop, QuitMessageEndsThePumpAfterWaitingMessagesAreDispatched) {
     EXPECT_EQ(cursor.x, 42) << "the message before WM_QUIT was dispatched";
     EXPECT_EQ(cursor.y, 43);
     EXPECT_TRUE(IsWindow(MainWindow())) << "the window itself was not destroyed";
+}
+
+// A pass whose scene cannot be begun draws and presents nothing, but its
+// update runs: the Z that it alone sees as pressed switches the weapon.
+TEST(Loop, AFailedBeginSceneSkipsThePictureButNotTheUpdate) {
+    EnterFolder();
+    DWORD failedAt = 0;
+    RunResult result = RunProgram(WinMain, [&](const Frame& frame) {
+        if (frame.index == 3) {
+            EXPECT_EQ(g_Game.GetJet()->GetWeapon(), WEAPON_MACHINEGUN);
+            KeyDown(SDL_SCANCODE_Z);
+            FailPointArm("BeginScene", E_FAIL, 1);
+            failedAt = frame.now;
+        }
+        if (frame.index == 4) {
+            // Two passes of 1 ms each: the one without a picture, then this frame's.
+            EXPECT_EQ(frame.now - failedAt, 16u + 1u + 1u);
+            EXPECT_EQ(g_Input.GetKeyboard()->GetState()[DIK_Z], KEY_HELD) << "the press belonged to the pass before";
+            EXPECT_EQ(g_Game.GetJet()->GetWeapon(), WEAPON_MISSILE) << "the pass without a picture updated the game";
+            RequestClose();
+        }
+    });
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.frames, 4);
+    EXPECT_FALSE(ErrorLogExists()) << "a scene that cannot begin is not reported";
 }
 
 // ---- The pump ----------------------------------------------------------------

@@ -64,7 +64,7 @@ TEST_F(MeteoTest, AddSetsCentreSpinAndOneHitPoint) {
     EXPECT_FLOAT_EQ(large.m_fAngle, 0);
 }
 
-TEST_F(MeteoTest, MovesSpinsAndBouncesOnPositionAlone) {
+TEST_F(MeteoTest, MovesSpinsAndBouncesBackTowardTheField) {
     struct Case {
         signed char kind;
         float x, y, vx, vy;
@@ -72,10 +72,12 @@ TEST_F(MeteoTest, MovesSpinsAndBouncesOnPositionAlone) {
     } cases[] = {
         {METEO_LARGE, 400, 580.5f, 0, 60, 400, 579.9f, 0, -60},      // bottom
         {METEO_LARGE, 400, 580, 0, 60, 400, 580.6f, 0, 60},          // 580 is not past it
-        {METEO_LARGE, 400, 590, 0, -60, 400, 590.6f, 0, 60},         // still below: negated again
+        {METEO_LARGE, 400, 590, 0, -60, 400, 589.4f, 0, -60},        // below but rising already: goes on up
         {METEO_LARGE, 0, 300, -30, 0, 0.3f, 300, 30, 0},             // left side, limit included
         {METEO_LARGE, 800, 300, 30, 0, 799.7f, 300, -30, 0},         // right side, limit included
-        {METEO_LARGE, 800, 300, -30, 0, 800.3f, 300, 30, 0},         // still at the side: negated again
+        {METEO_LARGE, 800, 300, -30, 0, 799.7f, 300, -30, 0},        // at the side but coming back already
+        {METEO_LARGE, 0, 300, 30, 0, 0.3f, 300, 30, 0},
+        {METEO_LARGE, -5, 300, -30, 0, -4.7f, 300, 30, 0},           // past the left side and leaving: turned
         {METEO_LARGE, 0.5f, 300, -30, 0, 0.2f, 300, -30, 0},
         {METEO_LARGE, 400, -50, 10, 70, 400.1f, -49.3f, 10, 70},     // a new one falls in
         {METEO_LARGE, 400, -10, 0, -40, 400, -9.6f, 0, 40},          // top: above and rising
@@ -98,14 +100,83 @@ TEST_F(MeteoTest, MovesSpinsAndBouncesOnPositionAlone) {
     }
 }
 
-TEST_F(MeteoTest, BottomBounceRepeatsWhileStillBelow580) {
-    meteo.Add(400, 580.5f, 0, 60, METEO_LARGE);
-    Step(5);
-    MeteoUpdate();  // sent up, to 580.2
-    EXPECT_FLOAT_EQ(meteo.GetMeteo(0).m_Vel.y, -60);
-    Step(5);
-    MeteoUpdate();  // still past 580: sent down again
-    EXPECT_FLOAT_EQ(meteo.GetMeteo(0).m_Vel.y, 60);
+// A meteor more than one frame's travel past a line is turned once and comes
+// back, whatever the frames that follow.
+TEST_F(MeteoTest, MeteorPastALineComesBackInsteadOfRockingThere) {
+    struct Case {
+        const char* name;
+        signed char kind;
+        float x, y, vx, vy;
+        DWORD firstMs;  // the first frame; 16 ms frames follow
+    } cases[] = {
+        {"fragment born right of the screen", METEO_SMALL, 812, 300, 120, 90, 16},
+        {"one long frame carries it 30 past the bottom", METEO_LARGE, 300, 560, 40, 100, 500},
+        {"half a pixel past the bottom in short frames", METEO_LARGE, 300, 580.5f, 0, 60, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        meteo.Reset();
+        meteo.Add(c.x, c.y, c.vx, c.vy, c.kind);
+        Step(c.firstMs);
+        MeteoUpdate();
+        for (int i = 0; i < 30; ++i) {
+            Step(16);
+            MeteoUpdate();
+        }
+        const METEO_DATA& m = meteo.GetMeteo(0);
+        EXPECT_LT(m.m_Pos.x, 790);
+        EXPECT_GT(m.m_Pos.x, 0);
+        EXPECT_LT(m.m_Pos.y, 570);
+        EXPECT_EQ(m.m_Vel.x, c.x >= 800 ? -c.vx : c.vx);
+        EXPECT_EQ(m.m_Vel.y, c.y + c.firstMs / 1000.0f * c.vy > 580 ? -c.vy : c.vy);
+    }
+}
+
+// A meteor that moves onto a shot within one update is hit in that update.
+TEST_F(MeteoTest, ShotsAreTestedAtThePositionAfterTheMove) {
+    // Small meteor (hit rectangle 2, 2, 21, 21) falling 10 pixels in 0.1 s onto
+    // a bullet (10, 2, 20, 28) whose top is at 226: 221 before the move, 231 after.
+    meteo.Add(300, 200, 0, 100, METEO_SMALL);
+    weapon.Add(300, 224, 0, 0, WEAPON_MACHINEGUN);
+    Step(100);
+    MeteoUpdate();
+    EXPECT_EQ(ActiveMeteors(), 0);
+    EXPECT_EQ(number.GetScore(), 1);
+    ASSERT_EQ(ActiveBlasts(), 1);
+    EXPECT_FLOAT_EQ(blast.GetBlast(0).m_Pos.y, 210);
+}
+
+// The jet's hit rectangle (9, 7, 13, 20) at (400, 500) spans 409..413 and
+// 507..520; each kind of meteor touches it with its own rectangle, edges included.
+TEST_F(MeteoTest, JetIsTouchedByEachKindsHitRectangleAtItsEdges) {
+    struct Case {
+        signed char kind;
+        float x, y;
+        bool hit;
+    } cases[] = {
+        // large (3, 5, 38, 38)
+        {METEO_LARGE, 371, 490, true}, {METEO_LARGE, 370, 490, false},  // its right edge on the jet's left
+        {METEO_LARGE, 410, 490, true}, {METEO_LARGE, 411, 490, false},  // its left edge on the jet's right
+        {METEO_LARGE, 390, 515, true}, {METEO_LARGE, 390, 516, false},  // its top on the jet's bottom
+        {METEO_LARGE, 390, 469, true}, {METEO_LARGE, 390, 468, false},  // its bottom on the jet's top
+        // small (2, 2, 21, 21)
+        {METEO_SMALL, 388, 500, true}, {METEO_SMALL, 387, 500, false},
+        {METEO_SMALL, 411, 500, true}, {METEO_SMALL, 412, 500, false},
+        {METEO_SMALL, 400, 518, true}, {METEO_SMALL, 400, 519, false},
+        {METEO_SMALL, 400, 486, true}, {METEO_SMALL, 400, 485, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.kind) << " at " << c.x << "," << c.y);
+        meteo.Reset();
+        SettleJet();  // no invulnerability left
+        ASSERT_FLOAT_EQ(jet.GetPos().x, 400);
+        meteo.Add(c.x, c.y, 0, 0, c.kind);
+        int lives = number.GetLife();
+        Step(0);
+        JetUpdate(Keys());
+        EXPECT_EQ(number.GetLife(), c.hit ? lives - 1 : lives);
+        if (number.GetLife() < lives) number.AddLife(1);
+    }
 }
 
 TEST_F(MeteoTest, BulletCountsBeforeMissileAndIsUsedUp) {

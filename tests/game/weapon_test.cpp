@@ -89,6 +89,36 @@ TEST_F(WeaponTest, HitRectanglesOfBulletAndMissileTouchAtTheirEdges) {
     }
 }
 
+// HitTest passes over shots far above or below the rectangle before the full
+// test; near the edges, where the truncated sums of the full test reach almost
+// two pixels across zero, it must give exactly the full test's answer.
+TEST_F(WeaponTest, QuickPassOverLosesNoHitNearTheTopAndBottomEdges) {
+    const RECT target = {3, 5, 38, 38};  // a large meteor's hit rectangle
+    // Placements of the target whose bottom or top edge falls on a fraction
+    // below or above zero, and well away from it.
+    const float targetYs[] = {-38.9f, -38.1f, -37.9f, -5.9f, -5.1f, -4.1f, 100.1f, 100.9f};
+    for (int kind : {WEAPON_MACHINEGUN, WEAPON_MISSILE}) {
+        const CSprite& sprite = weapon.GetSprite(kind);
+        int hits = 0, misses = 0;
+        for (float ty : targetYs)
+            for (int step = -400; step <= 400; ++step) {
+                // The shot's top edge from 4 above to 4 below the target's bottom edge, in hundredths;
+                // its bottom edge likewise around the target's top edge.
+                for (float sy : {ty + target.bottom - sprite.GetHitRect().top + step / 100.0f,
+                                 ty + target.top - sprite.GetHitRect().bottom + step / 100.0f}) {
+                    weapon.Reset();
+                    weapon.Add(300, sy, 0, -300, kind);
+                    bool full = sprite.HitTest(300, sy, target, 290, ty);
+                    ASSERT_EQ(weapon.HitTest(290, ty, target, kind, false), full)
+                        << "kind " << kind << ", target at y " << ty << ", shot at y " << sy;
+                    (full ? hits : misses)++;
+                }
+            }
+        EXPECT_GT(hits, 0);
+        EXPECT_GT(misses, 0);
+    }
+}
+
 TEST_F(WeaponTest, FullArrayDropsTheShot) {
     for (int i = 0; i < MAX_SHOT; ++i) ASSERT_TRUE(weapon.FireMachineGun(0, float(i)));
     EXPECT_EQ(weapon.FindFree(), -1);

@@ -19,6 +19,10 @@ const DWORD FLAT = 0x80C08040;  // the texel of flat.png
 
 DWORD Block(int x, int y) { return pictures::Pattern(x / 2, y / 2); }
 
+const DWORD KEY = 0xFFFF0080;
+// The pattern with every fourth diagonal in the colour key.
+DWORD Keyed(int x, int y) { return (x + y) % 4 == 0 ? KEY : pictures::Pattern(x, y); }
+
 CSpriteManager& Sprites() { return g_D3D.m_SpriteManager; }
 
 class SpriteManagerTest : public ::testing::Test {
@@ -34,6 +38,8 @@ protected:
         ASSERT_TRUE(pictures::WritePng("white.png", 8, 8, [](int, int) { return 0xFFFFFFFFu; }));
         ASSERT_TRUE(pictures::WritePng("grey.png", 8, 8, [](int, int) { return 0xFF808080u; }));
         ASSERT_TRUE(pictures::WritePng("white64.png", 64, 64, [](int, int) { return 0xFFFFFFFFu; }));
+        ASSERT_TRUE(pictures::WritePng("keyed32.png", 32, 32, Keyed));
+        ASSERT_TRUE(pictures::WritePng("p68x53.png", 68, 53, pictures::Pattern));  // in a 128×64 texture
     }
     void SetUp() override {
         testing_api::CaptureMessageBoxes();
@@ -81,6 +87,7 @@ struct PixelCase {
     float x, y;
     std::function<long long(int, int)> expected;
     int tolerance;
+    D3DCOLOR colorKey = 0;
 };
 
 const PixelCase PIXEL_CASES[] = {
@@ -129,6 +136,25 @@ const PixelCase PIXEL_CASES[] = {
          return Inside(x, 20, 148) && Inside(y, 30, 158) ? Px(pictures::Pattern(127 - (x - 20), 127 - (y - 30))) : -1;
      },
      0},
+    {"the colour key makes its texels transparent", "keyed32.png", [](int) {}, 40, 50,
+     [](int x, int y) -> long long {
+         if (!Inside(x, 40, 72) || !Inside(y, 50, 82)) return -1;
+         DWORD t = Keyed(x - 40, y - 50);
+         return t == KEY ? -1 : Px(t);
+     },
+     0, KEY},
+    {"a 68x53 picture 1:1: coordinates over the texture's size, the picture unstretched", "p68x53.png",
+     [](int) {}, 10, 20,
+     [](int x, int y) -> long long {
+         return Inside(x, 10, 78) && Inside(y, 20, 73) ? Px(pictures::Pattern(x - 10, y - 20)) : -1;
+     },
+     0},
+    {"a cell (44, 0, 24, 26) of the 68x53 picture", "p68x53.png",
+     [](int id) { Sprites().SetSrcRect(id, 44, 0, 24, 26); }, 100, 120,
+     [](int x, int y) -> long long {
+         return Inside(x, 100, 124) && Inside(y, 120, 146) ? Px(pictures::Pattern(44 + x - 100, y - 120)) : -1;
+     },
+     0},
     {"border addressing outside the picture is transparent", "p32.png",
      [](int id) { Sprites().SetSrcRect(id, 16, 0, 32, 32); }, 50, 50,
      [](int x, int y) -> long long {
@@ -144,7 +170,7 @@ TEST_F(SpriteManagerTest, BackBufferPixelsFollowDirect3DRules) {
                 SCOPED_TRACE(::testing::Message() << c.name << (spritePath ? ", sprite path" : ", general path")
                                                   << (filter == D3DTEXF_LINEAR ? ", linear" : ", point"));
                 testing_api::SetSpritePathEnabled(spritePath);
-                ASSERT_TRUE(Sprites().Create(&a, c.picture, 0));
+                ASSERT_TRUE(Sprites().Create(&a, c.picture, c.colorKey));
                 c.setUp(a.Get());
                 ASSERT_TRUE(gfx_test::BeginFrame(BACKGROUND));
                 g_D3D.m_TextureManager.SetFilter(filter);

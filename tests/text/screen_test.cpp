@@ -120,6 +120,67 @@ TEST_F(ScreenTest, RotationTurnsTheOtherWayToTheSpriteManager) {
     g_D3D.m_SpriteManager.Release(&hand);
 }
 
+// Centre (64, 64) at scale 0.5: the centre is both the point handed to the
+// sprite object's draw and the centre of scaling, so the quad covers x .. x + 64
+// and y .. y + 64, exactly as the sprite manager's does with the same settings.
+TEST_F(ScreenTest, DXSpriteWithCentreAndScaleLandsWhereTheSpriteManagersDoes) {
+    text_test::WritePicture("opaque.bmp", 128, 128, [](int x, int y) {
+        return 0xFF000000u | uint32_t(2 * (x / 2)) << 16 | uint32_t(2 * (y / 2)) << 8 | 0x30;
+    });
+    CResourceID hand, dx;
+    ASSERT_TRUE(g_D3D.m_SpriteManager.Create(&hand, "opaque.bmp", 0));
+    ASSERT_TRUE(g_D3D.m_SpriteManager.SetScale(hand.Get(), 0.5f, 0.5f, 64, 64));
+    ASSERT_TRUE(g_D3D.m_DXSpriteManager.Create(&dx, "opaque.bmp", 0));
+    ASSERT_TRUE(g_D3D.m_DXSpriteManager.SetScale(dx.Get(), 0.5f, 0.5f, 64, 64));
+    const int x = 300, y = 200;
+    std::vector<uint32_t> byHand = text_test::DrawFrame([&] { g_D3D.m_SpriteManager.Draw(hand.Get(), x, y, 0); });
+    std::vector<uint32_t> bySprite = text_test::DrawFrame([&] {
+        ASSERT_TRUE(g_D3D.m_DXSpriteManager.Begin());
+        g_D3D.m_DXSpriteManager.Draw(dx.Get(), x, y, 0);
+        g_D3D.m_DXSpriteManager.End();
+    });
+    ASSERT_EQ(bySprite.size(), size_t(kWidth * kHeight));
+    int outside = 0, uncovered = 0;
+    for (int py = y - 40; py < y + 104; ++py)
+        for (int px = x - 40; px < x + 104; ++px) {
+            bool inside = px >= x && px < x + 64 && py >= y && py < y + 64;
+            bool blue = At(bySprite, px, py) == kBlue;
+            outside += !inside && !blue;
+            uncovered += inside && blue;
+        }
+    EXPECT_EQ(outside, 0) << "pixels drawn outside x .. x + 64, y .. y + 64";
+    EXPECT_EQ(uncovered, 0) << "pixels left blue inside it";
+    EXPECT_EQ(bySprite, byHand);
+    g_D3D.m_DXSpriteManager.Release(&dx);
+    g_D3D.m_SpriteManager.Release(&hand);
+}
+
+// What is drawn inside the font manager's batch is blended by its alpha: a
+// half-transparent white quad over blue comes out half way between the two.
+TEST_F(ScreenTest, FontBatchBlendsByAlpha) {
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR diffuse;
+    };
+    const D3DCOLOR halfWhite = 0x80FFFFFF;
+    const Vertex quad[4] = {{99.5f, 99.5f, 0, 1, halfWhite},
+                            {139.5f, 99.5f, 0, 1, halfWhite},
+                            {139.5f, 139.5f, 0, 1, halfWhite},
+                            {99.5f, 139.5f, 0, 1, halfWhite}};
+    IDirect3DDevice9* device = g_D3D.GetDevice();
+    std::vector<uint32_t> frame = text_test::DrawFrame([&] {
+        ASSERT_TRUE(g_D3D.m_Font.Begin());
+        device->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+        device->SetTexture(0, nullptr);
+        device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(Vertex));
+        g_D3D.m_Font.End();
+    });
+    ASSERT_EQ(frame.size(), size_t(kWidth * kHeight));
+    const uint32_t half = 0xFF8080FF;  // 128 of white over 127 of blue
+    EXPECT_TRUE(Near(At(frame, 120, 120), half, 2)) << std::hex << At(frame, 120, 120);
+    EXPECT_EQ(At(frame, 90, 90), kBlue);
+}
+
 // The characters of "スコア 123" with their byte lengths in code page 932.
 struct Character {
     std::string bytes;
