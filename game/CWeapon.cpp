@@ -67,8 +67,9 @@ bool CWeapon::HitTest(float x, float y, RECT rect, int kind, bool remove) {
     float lowest = rect.bottom + y + 2 - hit.top;   // shots at a larger y are below
     float highest = rect.top + y - 2 - hit.bottom;  // shots at a smaller y are above
     for (SHOT_DATA& shot : m_Shot) {
-        if (!shot.m_bActive || shot.m_nKind != kind) continue;
+        // The height first: it passes over most slots with one test.
         if (shot.m_Pos.y > lowest || shot.m_Pos.y < highest) continue;
+        if (!shot.m_bActive || shot.m_nKind != kind) continue;
         if (m_Sprite[kind].HitTest(shot.m_Pos.x, shot.m_Pos.y, rect, x, y)) {
             if (remove) shot.m_bActive = false;
             return true;
