@@ -4,6 +4,8 @@
 #include <failpoint.h>
 #include <win32_host.h>
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -26,6 +28,14 @@ bool IsDepthFormat(D3DFORMAT f) {
 }
 
 bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4 || f == D3DFMT_D15S1; }
+
+// Fills n values, four at a time (SSE2 is part of every x86-64 processor).
+void FillValues(uint32_t* p, size_t n, uint32_t value) {
+    const __m128i v = _mm_set1_epi32((int)value);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < n; ++i) p[i] = value;
+}
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};
@@ -333,13 +343,13 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         if (x0 >= x1 || y0 >= y1) continue;
         auto clearRows = [&](LONG top, LONG bottom) {
             for (LONG y = top; y < bottom; ++y) {
-                if (flags & D3DCLEAR_TARGET) std::fill_n(m_Color.data() + (size_t)y * pitch + x0, x1 - x0, color);
+                if (flags & D3DCLEAR_TARGET) FillValues(m_Color.data() + (size_t)y * pitch + x0, x1 - x0, color);
                 if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
                     uint32_t* row = m_Depth.data() + (size_t)y * pitch;
                     // A row cleared whole holds one value when what is kept of it was alike.
                     bool wholeRow = x0 == 0 && x1 == pitch;
                     if (keep == 0 || (wholeRow && m_DepthRowUniform[y])) {
-                        std::fill(row + x0, row + x1, (row[x0] & keep) | (depthStencil & ~keep));
+                        FillValues(row + x0, x1 - x0, (row[x0] & keep) | (depthStencil & ~keep));
                         m_DepthRowUniform[y] = wholeRow;
                         continue;
                     }

@@ -9,7 +9,9 @@
 namespace d3d9impl {
 namespace {
 
-constexpr int kSpinRounds = 4000;  // pauses before a helper or the caller goes to sleep
+// Pauses before a helper or the caller goes to sleep: a few microseconds, enough for the
+// next large draw of a frame that follows at once, little burnt when none comes.
+constexpr int kSpinRounds = 256;
 
 }  // namespace
 
