@@ -66,6 +66,16 @@ std::map<int, std::set<long long>>& Holders() {
     return *holders;
 }
 
+// Keys lose the keyboard's hold when the focus goes (the input devices forget
+// them too); a pad's hold stays until the pad lets go.
+void ForgetKeyboardHolds() {
+    auto& holders = Holders();
+    for (auto it = holders.begin(); it != holders.end();) {
+        it->second.erase(KEYBOARD_HOLDER);
+        it = it->second.empty() ? holders.erase(it) : std::next(it);
+    }
+}
+
 // Keys that went down in a message box that is gone: their release is dropped.
 std::set<int>& IgnoredReleases() {
     static auto* keys = new std::set<int>;  // never destroyed
@@ -191,6 +201,7 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             SetActive(window, false);
+            ForgetKeyboardHolds();
             Deliver(host::InputEvent::FocusLost, 0, 0, 0, 0);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:

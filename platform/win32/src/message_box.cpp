@@ -74,7 +74,10 @@ public:
     int Run();
 
 private:
+    // Draws the picture anew (the look changed) and shows it.
     void Paint();
+    // Shows the picture again (the window was exposed).
+    void Show();
     void OnBoxEvent(const SDL_Event& event);
     bool IsBoxEvent(const SDL_Event& event) const;
     void SetButtonLook(box::ButtonLook look);
@@ -128,6 +131,17 @@ bool Box::Open(HWND owner, const std::string& caption) {
 
 void Box::Paint() {
     box::Paint(m_Faces, m_Layout, m_Heading, m_Symbol, m_Look, &m_Pixels);
+    Show();
+    BoxHooks& hooks = Hooks();
+    if (hooks.observer) {
+        const box::Rect& b = m_Layout.button;
+        host::testing_hooks::ShownBox shown{m_nWindowId, m_Pixels.data(), m_Layout.width, m_Layout.height,
+                                           b.x, b.y, b.width, b.height};
+        hooks.observer(shown, hooks.observerUser);
+    }
+}
+
+void Box::Show() {
     SDL_Surface* target = SDL_GetWindowSurface(m_pWindow);
     SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(m_Pixels.data(), m_Layout.width, m_Layout.height,
                                                              32, m_Layout.width * 4, SDL_PIXELFORMAT_RGB888);
@@ -136,13 +150,6 @@ void Box::Paint() {
         SDL_UpdateWindowSurface(m_pWindow);
     }
     if (source) SDL_FreeSurface(source);
-    BoxHooks& hooks = Hooks();
-    if (hooks.observer) {
-        const box::Rect& b = m_Layout.button;
-        host::testing_hooks::ShownBox shown{m_nWindowId, m_Pixels.data(), m_Layout.width, m_Layout.height,
-                                           b.x, b.y, b.width, b.height};
-        hooks.observer(shown, hooks.observerUser);
-    }
 }
 
 void Box::SetButtonLook(box::ButtonLook look) {
@@ -174,7 +181,7 @@ void Box::OnBoxEvent(const SDL_Event& event) {
             if (event.window.event == SDL_WINDOWEVENT_CLOSE) m_bAnswered = true;
             if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
-                Paint();
+                Show();
             break;
         case SDL_KEYDOWN: {
             int scancode = event.key.keysym.scancode;
@@ -218,18 +225,17 @@ void Box::OnBoxEvent(const SDL_Event& event) {
 int Box::Run() {
     while (!m_bAnswered) {
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, 100)) {
-            do {
-                if (IsBoxEvent(event))
-                    OnBoxEvent(event);
-                else
-                    TranslateEvent(event);
-            } while (!m_bAnswered && SDL_PollEvent(&event));
-        }
-        // The program's windows answer their messages meanwhile; the quit
-        // message stays for the program's own loop.
-        MSG msg;
-        while (TakePostedMessage(&msg)) DispatchMessageA(&msg);
+        if (!SDL_WaitEventTimeout(&event, 100)) continue;
+        do {
+            if (IsBoxEvent(event))
+                OnBoxEvent(event);
+            else
+                TranslateEvent(event);
+            // The program's windows answer their messages meanwhile; the quit
+            // message stays for the program's own loop.
+            MSG msg;
+            while (TakePostedMessage(&msg)) DispatchMessageA(&msg);
+        } while (!m_bAnswered && SDL_PollEvent(&event));
     }
     for (int scancode : m_KeysDown) IgnoreKeyRelease(scancode);
     return IDOK;
