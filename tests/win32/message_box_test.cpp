@@ -195,6 +195,19 @@ TEST_F(DrawnBoxTest, AClickOnOkAnswersItAndClosingItsWindowToo) {
     EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDOK);
 }
 
+TEST_F(DrawnBoxTest, TheQuitRequestOfSigtermClosesItAndAsksTheWindowsToClose) {
+    HWND hwnd = MakeRecordingWindow();
+    ShowWindow(hwnd, SW_SHOWDEFAULT);
+    DrainQueue();
+    ReceivedMessages().clear();
+    onPaint = [&](const Painted&, int n) {
+        if (n == 1) testing_api::RequestQuit();
+    };
+    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDOK);
+    EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
+    EXPECT_FALSE(IsWindow(hwnd));
+}
+
 TEST_F(DrawnBoxTest, ItShowsTheCaptionTheTextLinesAndTheSymbolOfItsFlag) {
     struct Case {
         const char* text;

@@ -231,6 +231,9 @@ int Box::Run() {
                 OnBoxEvent(event);
             else
                 TranslateEvent(event);
+            // SIGINT, SIGTERM or the session ending: the box goes too, so
+            // that the program can end.
+            if (event.type == SDL_QUIT) m_bAnswered = true;
             // The program's windows answer their messages meanwhile; the quit
             // message stays for the program's own loop.
             MSG msg;
