@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # The game on a fresh desktop: an X server without core fonts (-fp built-ins),
 # no window manager. Each step is what a player sees or does.
-#   desktop_xvfb.sh <hoshikudaki> <build folder with pictures/ sounds/> <x11_close> <x11_cover> <shots folder>
+#   desktop_xvfb.sh <hoshikudaki> <build folder with pictures/ sounds/> <x11_close> <x11_cover> <shots folder> [<example>]
 # 1. A broken pictures/jet.png: the error box is on screen with legible text
 #    and the focus; Return answers it and the game runs on; covering and
 #    uncovering the game window while the game-over box is open repaints it;
 #    the game-over box shows its three lines; Return ends the program with 0.
 # 2. A close request to the game window while the error box is open ends
 #    the program with 0 once the box is answered.
-# 3. Started from / : the game finds its pictures beside itself.
+# 3. Started from / : the game finds its pictures beside itself; its window
+#    (and the example's) shows the program's 80x80 icon.
 # Screenshots stay in the shots folder for a person to look at.
 # Exit 77 = skipped (no Xvfb or tools).
 set -u
-exe="$1"; assets="$2"; closer="$3"; coverer="$4"; shots="$5"
+exe="$1"; assets="$2"; closer="$3"; coverer="$4"; shots="$5"; example="${6:-}"
 
-for tool in Xvfb xdotool xwininfo import convert; do
+for tool in Xvfb xdotool xwininfo xprop import convert; do
   if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed"; exit 77; fi
 done
 work="$(mktemp -d)"
@@ -162,7 +163,21 @@ shoot "$shots/started_from_root.png" "$gx" "$gy" "$gw" "$gh"
 shown=$(mean "$shots/started_from_root.png")
 [ "$(distance "$shown" "$backdrop")" -le 48 ] || fail "started from /, the game shows no backdrop ($shown)"
 find_window "エラー" 0 >/dev/null && fail "started from /, an error box is open"
+# The icon property: width, height, then the pixels.
+has_icon() { xprop -id "$1" -notype 32c _NET_WM_ICON 2>/dev/null | grep -q "= 80, 80, "; }
+has_icon "$game" || fail "the game window has no icon"
 "$closer" "$game"
 wait_for_end; status=$?
 [ "$status" -eq 0 ] || fail "exit status $status"
 echo "PASS 3: started from /, the game found its pictures"
+
+if [ -n "$example" ]; then
+  (cd / && exec "$example") >"$work/program.log" 2>&1 &
+  pid=$!
+  window=$(find_window "ホシクダキ - 文字とDXスプライトの例" 30) || fail "no example window"
+  has_icon "$window" || fail "the example window has no icon"
+  "$closer" "$window"
+  wait_for_end; status=$?
+  [ "$status" -eq 0 ] || fail "the example ended with $status"
+  echo "PASS 4: the example's window shows the program's icon"
+fi
