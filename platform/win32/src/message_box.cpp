@@ -115,8 +115,10 @@ bool Box::Open(HWND owner, const std::string& caption) {
             y = std::clamp(y, usable.y, std::max(usable.y, usable.y + usable.h - m_Layout.height));
         }
     }
-    m_pWindow = SDL_CreateWindow(caption.c_str(), x, y, m_Layout.width, m_Layout.height,
-                                 SDL_WINDOW_HIDDEN | SDL_WINDOW_SKIP_TASKBAR);
+    // Over a window of the program it needs no place in the taskbar; alone it
+    // keeps one, so that it can be found behind other programs.
+    Uint32 flags = SDL_WINDOW_HIDDEN | (centre ? SDL_WINDOW_SKIP_TASKBAR : 0);
+    m_pWindow = SDL_CreateWindow(caption.c_str(), x, y, m_Layout.width, m_Layout.height, flags);
     if (!m_pWindow) return false;
     m_nWindowId = SDL_GetWindowID(m_pWindow);
     ApplyProgramIcon(m_pWindow);
