@@ -13,6 +13,7 @@
 # Screenshots stay in the shots folder for a person to look at.
 # Exit 77 = skipped (no Xvfb or tools).
 set -u
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 exe="$1"; assets="$2"; closer="$3"; coverer="$4"; shots="$5"; example="${6:-}"
 
 for tool in Xvfb xdotool xwininfo xprop import convert; do
@@ -27,6 +28,9 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 1' TERM INT
 mkdir -p "$shots"
+
+# wait_for_end, mean, distance
+source "$here/screen_helpers.sh"
 
 fail() {
   echo "FAIL: $*"
@@ -72,12 +76,6 @@ shoot() {  # file x y w h
 
 # Share of dark pixels (text ink) in a picture, in per mille.
 ink() { convert "$1" -colorspace gray -threshold 45% -negate -format "%[fx:int(mean*1000)]" info:; }
-mean() { convert "$1" -resize 1x1\! -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
-distance() {
-  local a=$1 b=$2 d=0
-  for i in 1 3 5; do local x=$(( 16#${a:$i:2} - 16#${b:$i:2} )); d=$(( d + (x < 0 ? -x : x) )); done
-  echo $d
-}
 
 # The box is legible: light panel with a fair share of ink, and the focus is on it.
 check_box() {  # window shotname
@@ -90,13 +88,6 @@ check_box() {  # window shotname
   [ "$(xdotool getwindowfocus)" = "$1" ] || fail "$2: the box does not have the keyboard focus"
 }
 
-wait_for_end() {
-  for _ in $(seq 300); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; return $?; fi
-    sleep 0.1
-  done
-  fail "the program did not end"
-}
 
 # A scenario folder: the game's pictures and sounds, jet.png broken.
 broken_folder() {
