@@ -257,6 +257,29 @@ LRESULT MainWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return RecordingProc(hwnd, msg, wParam, lParam);
 }
 
+TEST_F(DrawnBoxTest, ALineTooWideForTheScreenIsBroken) {
+    onPaint = [&](const Painted& box, int) { Push(KeyEvent(box.window, SDL_SCANCODE_RETURN, true)); };
+    std::string words, japanese;
+    for (int i = 0; i < 60; ++i) words += "word ";
+    for (int i = 0; i < 120; ++i) japanese += "\x83\x7a";  // ホ, no spaces to break at
+    MessageBoxA(nullptr, "short", "caption", MB_OK);
+    MessageBoxA(nullptr, words.c_str(), "caption", MB_OK);
+    MessageBoxA(nullptr, japanese.c_str(), "caption", MB_OK);
+    ASSERT_EQ(paints.size(), 3u);
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &screen), 0);
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_LE(paints[i].width, screen.w - 80);
+        // Three lines or more where the short text took one.
+        EXPECT_GE(paints[i].height - paints[0].height, 2 * 20);
+        // The ink reaches close to the right margin but not into it.
+        const Painted& p = paints[i];
+        EXPECT_EQ(CountIn(p, Area{p.width - 20, 0, 20, p.button.y - 10}, IsDark), 0);
+        EXPECT_GT(CountIn(p, Area{p.width - 80, 40, 60, p.button.y - 50}, IsDark), 0);
+    }
+}
+
 TEST_F(DrawnBoxTest, WhileOpenTheProgramsWindowsAnswerAndTheQuitMessageWaitsForTheLoop) {
     WNDCLASSEXA wc{};
     wc.cbSize = sizeof(wc);

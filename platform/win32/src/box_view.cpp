@@ -188,13 +188,12 @@ Layout LayOut(Faces& faces, const std::u32string& heading, const std::u32string&
     const int indent = symbol == Symbol::None ? 0 : SYMBOL_SIZE + SYMBOL_GAP;
     const int widest = std::max(MIN_WIDTH, maxWidth) - 2 * PADDING - indent;
 
-    // Lines as given, each broken before the character that would not fit.
+    // Lines as given; one too wide is broken after its last space that fits,
+    // else (Japanese has no spaces) before the character that would not fit.
     std::u32string line;
-    int lineWidth = 0;
     auto endLine = [&] {
         layout.lines.push_back(line);
         line.clear();
-        lineWidth = 0;
     };
     for (char32_t character : text) {
         if (character == U'\r') continue;
@@ -203,10 +202,15 @@ Layout LayOut(Faces& faces, const std::u32string& heading, const std::u32string&
             continue;
         }
         if (character == U'\t') character = U' ';
-        int advance = faces.text->Glyph(character).advance;
-        if (!line.empty() && lineWidth + advance > widest) endLine();
         line.push_back(character);
-        lineWidth += advance;
+        if (line.size() < 2 || faces.text->Measure(line) <= widest) continue;
+        size_t space = line.find_last_of(U' ', line.size() - 2);
+        size_t cut = space != std::u32string::npos && space > 0 ? space + 1 : line.size() - 1;
+        std::u32string rest = line.substr(cut);
+        line.resize(cut);
+        while (!line.empty() && line.back() == U' ') line.pop_back();
+        endLine();
+        line = rest;
     }
     endLine();
 
