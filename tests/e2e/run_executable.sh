@@ -6,6 +6,7 @@
 #           showing the game's frame; closing the window ends it with 0.
 # Exit 77 = skipped (no Xvfb).
 set -u
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 exe="$1"; assets="$2"; mode="$3"; closer="${4:-}"
 
 work="$(mktemp -d)"
@@ -33,14 +34,8 @@ wait_for_handler() {
   fail "SIGTERM is never caught"
 }
 
-# Waits (up to 30 s) for the process to end; prints its exit status.
-wait_for_end() {
-  for _ in $(seq 300); do
-    if ! kill -0 "$pid" 2>/dev/null; then wait "$pid"; return $?; fi
-    sleep 0.1
-  done
-  fail "the program did not end"
-}
+# wait_for_end, mean, distance
+source "$here/screen_helpers.sh"
 
 if [ "$mode" = headless ]; then
   SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$exe" >"$work/program.log" 2>&1 &
@@ -104,16 +99,8 @@ for _ in 1 2 3; do
 done
 kill -CONT "$pid"
 [ -n "$shot_taken" ] || fail "no screenshot"
-mean() { timeout 20 convert "$1" -resize 1x1\! -depth 8 txt:- | grep -o '#[0-9A-F]\{6\}' | head -1; }
 shot=$(mean shot.png); backdrop=$(mean "pictures/space.jpg")
 echo "window average $shot, backdrop average $backdrop"
-distance() {
-  local a=$1 b=$2 d=0
-  for i in 1 3 5; do
-    local x=$(( 16#${a:$i:2} - 16#${b:$i:2} )); d=$(( d + (x < 0 ? -x : x) ))
-  done
-  echo $d
-}
 [ "$(distance "$shot" "$backdrop")" -le 48 ] || fail "the window does not show the game's frame"
 [ "$(distance "$shot" "#0000FF")" -ge 200 ] || fail "the window shows only the clear colour"
 

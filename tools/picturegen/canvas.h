@@ -68,6 +68,9 @@ void Outline(Image& img, uint32_t color, int x0 = 0, int y0 = 0, int x1 = -1, in
 bool SavePng(const Image& img, const std::string& path);
 bool SaveJpg(const Image& img, const std::string& path, int quality);
 
+// One 32x32 frame of the jet on the colour key: bank 0 straight, +1 right, -1 left.
+Image JetFrame(int bank);
+
 // The pictures, each written into `dir`.
 bool MakeJet(const std::string& dir);
 bool MakeWeapon(const std::string& dir);
@@ -77,5 +80,8 @@ bool MakeBlast(const std::string& dir);
 bool MakeStar(const std::string& dir);
 bool MakeSpace(const std::string& dir);
 bool MakeNumber(const std::string& dir);
+// icon.png, the program's icon (the jet on a tile of night sky), and the same
+// picture as a C++ header of ARGB pixels for the executables.
+bool MakeIcon(const std::string& dir, const std::string& headerPath);
 
 }  // namespace pg

@@ -39,8 +39,10 @@ const std::vector<uint32_t> HULL_RAMP = {Pack(70, 80, 104), Pack(118, 130, 156),
 const std::vector<uint32_t> GLASS_RAMP = {Pack(18, 42, 98), Pack(36, 96, 184), Pack(96, 178, 240),
                                           Pack(214, 244, 255)};
 
+}  // namespace
+
 // Draws one frame; bank is 0 straight, +1 banking right, -1 banking left.
-Image Frame(int bank) {
+Image JetFrame(int bank) {
     Image img(32, 32, KEY);
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
@@ -100,13 +102,11 @@ Image Frame(int bank) {
     return img;
 }
 
-}  // namespace
-
 bool MakeJet(const std::string& dir) {
     Image sheet(96, 32, KEY);
-    sheet.Blit(Frame(0), 0, 0);
-    sheet.Blit(Frame(1), 32, 0);
-    sheet.Blit(Frame(-1), 64, 0);
+    sheet.Blit(JetFrame(0), 0, 0);
+    sheet.Blit(JetFrame(1), 32, 0);
+    sheet.Blit(JetFrame(-1), 64, 0);
     return SavePng(sheet, dir + "/jet.png");
 }
 

@@ -303,9 +303,8 @@ HRESULT D3DXCreateFontIndirectA(IDirect3DDevice9* device, const D3DXFONT_DESCA* 
     // Grey-level coverage for the antialiased qualities, one bit per pixel otherwise.
     request.antialiased = desc->Quality == ANTIALIASED_QUALITY || desc->Quality >= CLEARTYPE_QUALITY;
     request.faceName.assign(desc->FaceName, strnlen(desc->FaceName, LF_FACESIZE));
-    HRESULT error = S_OK;
-    std::unique_ptr<d3dx_font::FontFace> face = d3dx_font::FontFace::Open(request, &error);
-    if (!face) return error;
+    std::unique_ptr<d3dx_font::FontFace> face = d3dx_font::FontFace::Open(request);
+    if (!face) return D3DERR_NOTAVAILABLE;  // no installed typeface fits
     *font = new (std::nothrow) d3dx_font::Font(device, *desc, std::move(face));
     return *font ? D3D_OK : E_OUTOFMEMORY;
 }

@@ -1,62 +1,13 @@
-// A typeface found through fontconfig and rendered with FreeType: the part of
-// the font object that knows nothing of the device. Internal to the D3DX stand-in.
+// The font object's typeface is the platform's shared one (fontconfig and
+// FreeType), also used by the window system's message boxes.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <string>
-#include <vector>
-
-#include <windows.h>
+#include <host_font.h>
 
 namespace d3dx_font {
 
-// What a font description asks of the typeface.
-struct FaceRequest {
-    int height = 0;         // > 0 cell height, < 0 character (em) height, 0 default, in pixels
-    unsigned width = 0;     // average character width in pixels; 0 keeps the aspect
-    unsigned weight = 400;  // 100..900; 600 and more is bold
-    bool italic = false;
-    BYTE charSet = 1;       // the character set decides the fallback language
-    bool antialiased = true;
-    std::string faceName;
-};
-
-// One rendered glyph: 8-bit coverage, top row first, placed relative to the
-// pen position on the baseline.
-struct GlyphImage {
-    int left = 0;     // pixels from the pen to the first column
-    int top = 0;      // rows from the first row down to the baseline
-    int width = 0;
-    int height = 0;
-    int advance = 0;  // whole pixels the pen moves on
-    std::vector<uint8_t> coverage;
-};
-
-class FontFace {
-public:
-    // The typeface that best fits the request, or null with the reason in
-    // *error (D3DERR_NOTAVAILABLE when no installed typeface fits).
-    static std::unique_ptr<FontFace> Open(const FaceRequest& request, HRESULT* error);
-    ~FontFace();
-    FontFace(const FontFace&) = delete;
-    FontFace& operator=(const FontFace&) = delete;
-
-    int Ascent() const { return m_nAscent; }
-    int CellHeight() const { return m_nAscent + m_nDescent; }
-    // The family name of the typeface in use (for the log and tests).
-    const std::string& Family() const { return m_Family; }
-
-    // Renders one character (the typeface's missing-glyph shape when it has none).
-    bool Render(char32_t character, GlyphImage* out);
-
-private:
-    struct Impl;
-    explicit FontFace(std::unique_ptr<Impl> impl);
-    std::unique_ptr<Impl> m_pImpl;
-    int m_nAscent = 0;
-    int m_nDescent = 0;
-    std::string m_Family;
-};
+using host_font::FaceRequest;
+using host_font::FontFace;
+using host_font::GlyphImage;
 
 }  // namespace d3dx_font

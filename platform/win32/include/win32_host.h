@@ -54,6 +54,17 @@ typedef void (*ClockListener)(DWORD nowMs, DWORD advancedMs, void* user);
 void AddClockListener(ClockListener listener, void* user);
 void RemoveClockListener(ClockListener listener, void* user);
 
+// ---- The program's icon ----------------------------------------------------------
+// The picture (32-bit ARGB, top row first) that windows of a class with an
+// icon show, as the icon resource of an executable. The pixels are copied.
+void SetProgramIcon(const uint32_t* argb, int width, int height);
+
+// ---- Process start ------------------------------------------------------------------
+// Enters the folder that holds the running executable when the working folder
+// has no entry named `marker`, as starting a program from its icon does.
+// True when the working folder changed.
+bool EnterProgramFolderUnless(const char* marker);
+
 // ---- Text ---------------------------------------------------------------------
 // Converts code page 932 text to UTF-8 (invalid bytes become U+FFFD).
 // The result is cut to fit outSize bytes and always zero-terminated.

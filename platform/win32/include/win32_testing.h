@@ -20,6 +20,21 @@ void AdvanceVirtualClock(DWORD ms);
 // returns its answer. Text and caption are the caller's code page 932 bytes.
 typedef int (*MessageBoxHook)(HWND owner, const char* text, const char* caption, UINT type, void* user);
 void SetMessageBoxHook(MessageBoxHook hook, void* user);
+// Boxes are drawn in their own window even on SDL's dummy driver (where they
+// otherwise go to standard error), so that tests can answer them with events.
+void ShowMessageBoxesWithoutDisplay(bool show);
+// A box as drawn: its SDL window, its picture (XRGB, valid during the call)
+// and where its OK button is, in box coordinates.
+struct ShownBox {
+    unsigned sdlWindowId;
+    const uint32_t* pixels;
+    int width, height;
+    int buttonX, buttonY, buttonWidth, buttonHeight;
+};
+// Called each time a drawn box is painted (first when it opens); it may push
+// events for the box or the program's windows.
+typedef void (*MessageBoxObserver)(const ShownBox& box, void* user);
+void SetMessageBoxObserver(MessageBoxObserver observer, void* user);
 
 // ---- Windows as the system sees them ----
 // Starts SDL's event service (for injecting events); false if it cannot.

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -32,6 +34,8 @@ bool EnsureVideo() {
         }
     }
     state = 1;
+    // Game controllers play as the keyboard; without them the program runs on.
+    StartGameControllers();
     return true;
 }
 
@@ -51,6 +55,32 @@ bool IsHeadless() {
 namespace {
 
 using namespace win32;
+
+// Who holds each key down: the keyboard or controls of game controllers. A key
+// is down while anyone holds it, so that a key and a pad's control for it
+// pressed together go up only when both are up.
+const long long KEYBOARD_HOLDER = -1;
+
+std::map<int, std::set<long long>>& Holders() {
+    static auto* holders = new std::map<int, std::set<long long>>;  // never destroyed
+    return *holders;
+}
+
+// Keys lose the keyboard's hold when the focus goes (the input devices forget
+// them too); a pad's hold stays until the pad lets go.
+void ForgetKeyboardHolds() {
+    auto& holders = Holders();
+    for (auto it = holders.begin(); it != holders.end();) {
+        it->second.erase(KEYBOARD_HOLDER);
+        it = it->second.empty() ? holders.erase(it) : std::next(it);
+    }
+}
+
+// Keys that went down in a message box that is gone: their release is dropped.
+std::set<int>& IgnoredReleases() {
+    static auto* keys = new std::set<int>;  // never destroyed
+    return *keys;
+}
 
 std::vector<std::pair<host::InputSink, void*>>& Sinks() {
     // Never destroyed: input devices remove their sinks during static destruction.
@@ -79,26 +109,65 @@ Window* TargetWindow(unsigned sdlId) {
 // lParam of a key message: repeat count 1, scan code, context code (Alt),
 // previous key state (bit 30: down before, so set for repeats and releases)
 // and transition state (bit 31: set for releases).
-LPARAM KeyLParam(const SDL_KeyboardEvent& key, bool up, bool alt) {
-    DWORD value = 1u | ((static_cast<DWORD>(key.keysym.scancode) & 0xFFu) << 16);
+LPARAM KeyLParam(int scancode, bool up, bool wasDown, bool alt) {
+    DWORD value = 1u | ((static_cast<DWORD>(scancode) & 0xFFu) << 16);
     if (alt) value |= 1u << 29;
-    if (up || key.repeat) value |= 1u << 30;
+    if (up || wasDown) value |= 1u << 30;
     if (up) value |= 1u << 31;
     return static_cast<LPARAM>(value);
 }
 
-void OnKey(const SDL_KeyboardEvent& key, bool up) {
-    const int scancode = key.keysym.scancode;
-    if (!key.repeat) Deliver(up ? host::InputEvent::KeyUp : host::InputEvent::KeyDown, scancode, 0, 0, 0);
-    Window* window = TargetWindow(key.windowID);
+void PostKeyMessage(Window* window, int scancode, bool up, bool wasDown, Uint16 modifiers) {
     int vk = VirtualKeyFromScancode(scancode);
     if (!window || vk == 0) return;
     // With Alt held (or for Alt and F10 themselves) keys are system keys.
     bool altKey = scancode == SDL_SCANCODE_LALT || scancode == SDL_SCANCODE_RALT;
-    bool alt = (key.keysym.mod & KMOD_ALT) != 0 || altKey;
+    bool alt = (modifiers & KMOD_ALT) != 0 || altKey;
     bool system = alt || scancode == SDL_SCANCODE_F10;
     UINT message = system ? (up ? WM_SYSKEYUP : WM_SYSKEYDOWN) : (up ? WM_KEYUP : WM_KEYDOWN);
-    PostToQueue(window->handle, message, static_cast<WPARAM>(vk), KeyLParam(key, up, alt));
+    PostToQueue(window->handle, message, static_cast<WPARAM>(vk), KeyLParam(scancode, up, wasDown, alt));
+}
+
+// One holder presses or lets go of a key: the input devices see the key go
+// down when the first holder presses it and up when the last lets go; the
+// window sees a press (a repeat when the key was already down) and the last release.
+void Hold(int scancode, long long holder, bool down, Window* window, Uint16 modifiers) {
+    auto& holders = Holders();
+    std::set<long long>& keyHolders = holders[scancode];
+    bool wasDown = !keyHolders.empty();
+    if (down) {
+        keyHolders.insert(holder);
+        if (!wasDown) Deliver(host::InputEvent::KeyDown, scancode, 0, 0, 0);
+        PostKeyMessage(window, scancode, false, wasDown, modifiers);
+        return;
+    }
+    // A release by a holder that never pressed (a key already down when the
+    // program started) still reaches everyone once.
+    bool held = keyHolders.erase(holder) > 0;
+    if (!keyHolders.empty()) return;
+    holders.erase(scancode);
+    if (!held && holder != KEYBOARD_HOLDER) return;
+    Deliver(host::InputEvent::KeyUp, scancode, 0, 0, 0);
+    PostKeyMessage(window, scancode, true, true, modifiers);
+}
+
+void OnKey(const SDL_KeyboardEvent& key, bool up) {
+    const int scancode = key.keysym.scancode;
+    auto& ignored = IgnoredReleases();
+    if (ignored.count(scancode)) {
+        if (up || key.repeat) {
+            if (up) ignored.erase(scancode);
+            return;
+        }
+        ignored.erase(scancode);
+    }
+    Window* window = TargetWindow(key.windowID);
+    if (key.repeat) {
+        // The system's auto-repeat: a message only.
+        PostKeyMessage(window, scancode, false, true, key.keysym.mod);
+        return;
+    }
+    Hold(scancode, KEYBOARD_HOLDER, !up, window, key.keysym.mod);
 }
 
 void OnMouseMotion(const SDL_MouseMotionEvent& motion) {
@@ -132,6 +201,7 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
             SetActive(window, false);
+            ForgetKeyboardHolds();
             Deliver(host::InputEvent::FocusLost, 0, 0, 0, 0);
             break;
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -147,12 +217,29 @@ void OnWindowEvent(const SDL_WindowEvent& event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             OnSystemResized(window, event.data1, event.data2);
             break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            RepaintWindow(window);
+            break;
         default:
             break;
     }
 }
 
-void Translate(const SDL_Event& event) {
+}  // namespace
+
+namespace win32 {
+
+void HoldKeyForController(int scancode, long long holder, bool down) {
+    // A pad's control stands for a key of the active window; while none of
+    // the program's windows is active, its presses go nowhere.
+    if (down && !GetForegroundWindow()) return;
+    Hold(scancode, holder, down, TargetWindow(0), KMOD_NONE);
+}
+
+void IgnoreKeyRelease(int scancode) { IgnoredReleases().insert(scancode); }
+
+void TranslateEvent(const SDL_Event& event) {
+    if (TranslateControllerEvent(event)) return;
     switch (event.type) {
         case SDL_QUIT:
             // SIGINT, SIGTERM or the session ending: every window is asked to close.
@@ -182,7 +269,7 @@ void Translate(const SDL_Event& event) {
     }
 }
 
-}  // namespace
+}  // namespace win32
 
 namespace host {
 
@@ -191,7 +278,7 @@ void PumpEvents() {
     if (pumping || !EnsureVideo()) return;
     pumping = true;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) Translate(event);
+    while (SDL_PollEvent(&event)) TranslateEvent(event);
     pumping = false;
 }
 

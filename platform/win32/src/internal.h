@@ -10,6 +10,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace win32 {
 
@@ -43,6 +44,23 @@ struct Window {
 bool EnsureVideo();
 // True when nothing can be shown (dummy or offscreen video driver, or no display).
 bool IsHeadless();
+// Turns one SDL event into window messages and input events (what the pump
+// does with each event it reads; a modal loop hands over the events it does
+// not answer itself).
+void TranslateEvent(const SDL_Event& event);
+// The release (and repeats) of this key are dropped until it goes down again:
+// it went down in a message box that is gone.
+void IgnoreKeyRelease(int scancode);
+
+// ---- Game controllers (gamepad.cpp) ----
+// Opens the controller service (failures leave the program without pads).
+void StartGameControllers();
+// Handles a controller event (devices coming and going, buttons, sticks);
+// false for every other event.
+bool TranslateControllerEvent(const SDL_Event& event);
+// A controller's control (holder: its own number) presses or lets go of the
+// key it stands for (host.cpp).
+void HoldKeyForController(int scancode, long long holder, bool down);
 
 // ---- Windows (window.cpp) ----
 Window* LookupWindow(HWND hwnd);
@@ -69,9 +87,18 @@ void PostToQueue(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PurgeQueue(HWND hwnd);
 // Last mouse position in screen coordinates (MSG::pt).
 void SetCursorPoint(int x, int y);
+// Takes the oldest posted message without reading system events; the quit
+// message is never taken here.
+bool TakePostedMessage(MSG* msg);
 
 // ---- Presenting (present.cpp) ----
 void ReleasePresenter(Window* window);
+// Shows the last frame again (the window was exposed); nothing before the first.
+void RepaintWindow(Window* window);
+
+// ---- The program's icon (icon.cpp) ----
+// Gives the SDL window the program's icon, when the program has one.
+void ApplyProgramIcon(SDL_Window* window);
 
 // ---- Keys (keymap.cpp) ----
 // Virtual-key code of an SDL scancode, 0 when the key has none.

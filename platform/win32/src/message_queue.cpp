@@ -41,6 +41,14 @@ void PurgeQueue(HWND hwnd) {
 
 void SetCursorPoint(int x, int y) { Q().cursor = POINT{x, y}; }
 
+bool TakePostedMessage(MSG* msg) {
+    auto& posted = Q().posted;
+    if (posted.empty()) return false;
+    *msg = posted.front();
+    posted.pop_front();
+    return true;
+}
+
 }  // namespace win32
 
 using namespace win32;

@@ -9,6 +9,18 @@
 
 namespace win32 {
 
+void RepaintWindow(Window* window) {
+    if (!window->renderer || !window->texture || !window->visible || window->minimized) return;
+    SDL_RenderClear(window->renderer);
+    if (window->fullscreen) {
+        SDL_RenderCopy(window->renderer, window->texture, nullptr, nullptr);
+    } else {
+        SDL_Rect target{0, 0, window->textureWidth, window->textureHeight};
+        SDL_RenderCopy(window->renderer, window->texture, nullptr, &target);
+    }
+    SDL_RenderPresent(window->renderer);
+}
+
 void ReleasePresenter(Window* window) {
     if (window->texture) SDL_DestroyTexture(window->texture);
     if (window->renderer) SDL_DestroyRenderer(window->renderer);

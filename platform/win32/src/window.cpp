@@ -238,6 +238,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
     window->sdl = SDL_CreateWindow(Utf8(window->title).c_str(), window->x + frame.left, window->y + frame.top,
                                    std::max(1, window->clientWidth), std::max(1, window->clientHeight), flags);
     if (!window->sdl) return nullptr;
+    // The class's icon is the program's own (the stock application icon stands for it).
+    if (Reg().classes[classIndex].hIcon || Reg().classes[classIndex].hIconSm) ApplyProgramIcon(window->sdl);
 
     auto& reg = Reg();
     uintptr_t handle = reg.nextHandle;

@@ -2,7 +2,7 @@
 // glyphs (FreeType). Sizes follow the GDI rules the description was made for:
 // a positive height is the cell height (ascent + descent, from the OS/2 table's
 // Windows metrics), a negative one the em height.
-#include "font_face.h"
+#include "host_font.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,14 +10,13 @@
 #include <cstring>
 #include <strings.h>
 
-#include <d3d9.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 
-namespace d3dx_font {
+namespace host_font {
 namespace {
 
 // One FreeType library for the process, made on first use.
@@ -141,8 +140,7 @@ struct FontFace::Impl {
 FontFace::FontFace(std::unique_ptr<Impl> impl) : m_pImpl(std::move(impl)) {}
 FontFace::~FontFace() = default;
 
-std::unique_ptr<FontFace> FontFace::Open(const FaceRequest& request, HRESULT* error) {
-    *error = D3DERR_NOTAVAILABLE;
+std::unique_ptr<FontFace> FontFace::Open(const FaceRequest& request) {
     if (!StartFontconfig() || !Library()) return nullptr;
     Match match;
     if (!MatchByName(request, &match) && !MatchByCharSet(request, &match)) return nullptr;
@@ -192,7 +190,6 @@ std::unique_ptr<FontFace> FontFace::Open(const FaceRequest& request, HRESULT* er
                      FT_Fixed(match.shear.yx * 0x10000), FT_Fixed(match.shear.yy * 0x10000)};
         FT_Set_Transform(face, &shear, nullptr);
     }
-    *error = S_OK;
     return result;
 }
 
@@ -229,4 +226,4 @@ bool FontFace::Render(char32_t character, GlyphImage* out) {
     return true;
 }
 
-}  // namespace d3dx_font
+}  // namespace host_font
