@@ -115,7 +115,10 @@ void ShowFrame(Window* window, const uint32_t* pixels, int width, int height, in
         SDL_RenderCopy(renderer, window->texture, nullptr, nullptr);
     } else {
         SDL_RenderSetLogicalSize(renderer, 0, 0);
-        SDL_RenderClear(renderer);
+        // The frame covers the whole window as a rule: then there is nothing to clear.
+        int outputWidth = 0, outputHeight = 0;
+        SDL_GetRendererOutputSize(renderer, &outputWidth, &outputHeight);
+        if (outputWidth > width || outputHeight > height) SDL_RenderClear(renderer);
         SDL_Rect target{0, 0, width, height};
         SDL_RenderCopy(renderer, window->texture, nullptr, &target);
     }
