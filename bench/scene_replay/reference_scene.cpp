@@ -10,6 +10,26 @@
 
 namespace reference_scene {
 
+IDirect3DDevice9* CreateMemoryDevice(IDirect3D9* d3d, int width, int height) {
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = (UINT)width;
+    pp.BackBufferHeight = (UINT)height;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    // A handle that names no window: frames are drawn in memory and shown nowhere.
+    pp.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{0x5EED});
+    IDirect3DDevice9* device = nullptr;
+    if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device)))
+        return nullptr;
+    return device;
+}
+
 bool ReadScene(const std::string& dir, Scene* scene) {
     std::ifstream in(dir + "/frames.txt");
     if (!in) return false;

@@ -28,6 +28,9 @@ struct Scene {
     std::vector<std::vector<Quad>> frames;
 };
 
+// A windowed device whose frames are drawn in memory and shown nowhere (X8R8G8B8, D24S8,
+// no waiting for the display); null on failure.
+IDirect3DDevice9* CreateMemoryDevice(IDirect3D9* d3d, int width, int height);
 // Reads <dir>/frames.txt; false when it is missing or malformed.
 bool ReadScene(const std::string& dir, Scene* scene);
 // Loads a picture of the scene into a managed A8R8G8B8 texture; null on failure.

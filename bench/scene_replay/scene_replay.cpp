@@ -208,21 +208,8 @@ int main(int argc, char** argv) {
     }
     IMG_Init(IMG_INIT_PNG);
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = (UINT)scene.width;
-    pp.BackBufferHeight = (UINT)scene.height;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    // A handle that names no window: frames are drawn in memory and shown nowhere.
-    pp.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{0x5EED});
-    IDirect3DDevice9* device = nullptr;
-    if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device))) {
+    IDirect3DDevice9* device = CreateMemoryDevice(d3d, scene.width, scene.height);
+    if (!device) {
         std::fprintf(stderr, "no device\n");
         return 1;
     }
