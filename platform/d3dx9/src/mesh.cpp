@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include <failpoint.h>
+
 #include "mesh_object.h"
 
 namespace d3dx_mesh {
@@ -64,6 +66,7 @@ public:
     }
 
     HRESULT DrawSubset(DWORD attribId) override {
+        if (HRESULT hr = FailPointCheck("DrawSubset.Mesh"); FAILED(hr)) return hr;
         HRESULT hr = m_pDevice->SetFVF(m_nFvf);
         if (SUCCEEDED(hr)) hr = m_pDevice->SetStreamSource(0, m_pVertices, 0, m_nStride);
         if (SUCCEEDED(hr)) hr = m_pDevice->SetIndices(m_pIndices);

@@ -19,6 +19,7 @@
 
 #include <win32_host.h>
 
+#include "file_lookup.h"
 #include "mesh_object.h"
 #include "xfile_reader.h"
 
@@ -548,7 +549,8 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR fileName, DWORD options, IDirect3DDevice9* dev
     // File names come in code page 932; the file system speaks UTF-8.
     char path[1024];
     host::Cp932ToUtf8(fileName, path, sizeof(path));
-    FILE* file = std::fopen(path, "rb");
+    std::string found = d3dx_file::FindFile(path);
+    FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
     if (!file) return D3DXFERR_FILENOTFOUND;
     std::vector<uint8_t> bytes;
     long size = -1;
