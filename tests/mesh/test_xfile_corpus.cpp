@@ -1,8 +1,8 @@
-// Every X file of the public corpus, loaded through the mesh manager from its
-// own folder (so that its textures are found beside it): it loads into a
-// consistent mesh that draws, or it fails with the manager's log line and box.
-#include <unistd.h>
-
+// Every X file of the public corpus, loaded through the mesh manager as
+// "<folder>/<file>" from a working folder where <folder> links to the corpus
+// folder (so that its textures are found beside it and the log stays here):
+// it loads into a consistent mesh that draws, or it fails with the manager's
+// log line and box.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -59,15 +59,8 @@ protected:
         DeviceTest::SetUp();
         testing_api::CaptureMessageBoxes();
         testing_api::ClearCapturedBoxes();
-        char cwd[4096];
-        ASSERT_NE(nullptr, getcwd(cwd, sizeof(cwd)));
-        m_Home = cwd;
     }
-    void TearDown() override {
-        chdir(m_Home.c_str());
-        testing_api::StopCapturingMessageBoxes();
-    }
-    std::string m_Home;
+    void TearDown() override { testing_api::StopCapturingMessageBoxes(); }
 };
 
 // The mesh is consistent: indices inside the vertices, subsets covering the faces.
@@ -106,19 +99,23 @@ TEST_F(CorpusTest, EveryFileLoadsAndDrawsOrFailsWithLogAndBox) {
     CXFileManager manager;
     int loaded = 0, refused = 0;
     for (const fs::path& file : files) {
-        std::string name = file.filename().string();
+        const std::string folder = file.parent_path().filename().string();
+        std::error_code ignored;
+        if (!fs::exists(folder)) fs::create_directory_symlink(file.parent_path(), folder, ignored);
+        ASSERT_TRUE(fs::is_directory(folder)) << "no link to " << file.parent_path();
+        const std::string base = file.filename().string();
+        const std::string name = folder + "/" + base;
         SCOPED_TRACE(name);
-        ASSERT_EQ(0, chdir(file.parent_path().c_str()));
         std::remove("ErrorLog.txt");
         testing_api::ClearCapturedBoxes();
         CResourceID id;
         bool ok = manager.Create(&id, name.c_str());
         std::string log = ReadText("ErrorLog.txt");
         std::remove("ErrorLog.txt");
-        if (kMustLoad.count(name)) {
+        if (kMustLoad.count(base)) {
             EXPECT_TRUE(ok);
         }
-        if (kMustFail.count(name)) {
+        if (kMustFail.count(base)) {
             EXPECT_FALSE(ok);
         }
         if (!ok) {
@@ -157,6 +154,78 @@ TEST_F(CorpusTest, EveryFileLoadsAndDrawsOrFailsWithLogAndBox) {
         manager.Release(&id);
     }
     std::printf("corpus: %d X files loaded, %d refused\n", loaded, refused);
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<uint8_t> VertexBytes(ID3DXMesh* mesh) {
+    void* data = nullptr;
+    std::vector<uint8_t> out;
+    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &data))) return out;
+    out.assign(static_cast<uint8_t*>(data),
+               static_cast<uint8_t*>(data) + mesh->GetNumVertices() * mesh->GetNumBytesPerVertex());
+    mesh->UnlockVertexBuffer();
+    return out;
+}
+
+std::vector<uint8_t> IndexBytes(ID3DXMesh* mesh) {
+    void* data = nullptr;
+    std::vector<uint8_t> out;
+    if (FAILED(mesh->LockIndexBuffer(D3DLOCK_READONLY, &data))) return out;
+    size_t size = mesh->GetNumFaces() * 3 * ((mesh->GetOptions() & D3DXMESH_32BIT) ? 4 : 2);
+    out.assign(static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + size);
+    mesh->UnlockIndexBuffer();
+    return out;
+}
+
+TEST_F(CorpusTest, TheCubeInThreeEncodingsGivesOneMesh) {
+    if (!fs::is_directory(CorpusDir())) GTEST_SKIP() << "X-file corpus not found at " << CorpusDir();
+    const char* names[] = {"test_cube_text.x", "test_cube_binary.x", "test_cube_compressed.x"};
+    std::vector<uint8_t> vertices[3], indices[3];
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(names[i]);
+        std::string path = (CorpusDir() / "assimp" / names[i]).string();
+        ID3DXMesh* mesh = nullptr;
+        ID3DXBuffer* materials = nullptr;
+        DWORD count = 0;
+        ASSERT_EQ(D3D_OK, D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, Device(), nullptr, &materials, nullptr,
+                                             &count, &mesh));
+        EXPECT_EQ(1u, count);
+        vertices[i] = VertexBytes(mesh);
+        indices[i] = IndexBytes(mesh);
+        mesh->Release();
+        materials->Release();
+    }
+    EXPECT_FALSE(vertices[0].empty());
+    EXPECT_EQ(vertices[0], vertices[1]);
+    EXPECT_EQ(vertices[0], vertices[2]);
+    EXPECT_EQ(indices[0], indices[1]);
+    EXPECT_EQ(indices[0], indices[2]);
+}
+
+TEST_F(CorpusTest, TexturesNamedByTheSdkMeshesAreFoundBesideThem) {
+    if (!fs::is_directory(CorpusDir())) GTEST_SKIP() << "X-file corpus not found at " << CorpusDir();
+    std::error_code ignored;
+    if (!fs::exists("dxsdk")) fs::create_directory_symlink(CorpusDir() / "dxsdk", "dxsdk", ignored);
+    struct Expected {
+        const char* file;
+        DWORD materials;
+        DWORD textures;
+    };
+    const Expected cases[] = {{"dxsdk/tiger.x", 1, 1}, {"dxsdk/cell.x", 3, 3}, {"dxsdk/heli.x", 9, 0}};
+    CXFileManager manager;
+    for (const Expected& c : cases) {
+        SCOPED_TRACE(c.file);
+        CResourceID id;
+        ASSERT_TRUE(manager.Create(&id, c.file));
+        CMeshData* data = manager.Get(id.Get())->m_pMeshData;
+        EXPECT_EQ(c.materials, data->m_dwNumMaterials);
+        DWORD textures = 0;
+        for (DWORD i = 0; i < data->m_dwNumMaterials; ++i) textures += data->m_ppTextures[i] != nullptr;
+        EXPECT_EQ(c.textures, textures);
+    }
 }
 
 }  // namespace
