@@ -37,6 +37,20 @@ bool s_bPicked = false;
 DWORD s_dwFace = 0;
 float s_fDistance = 0.0f;
 
+// A mesh without normals would be lit by the ambient light alone: the viewer
+// gives it smooth normals of its own (the materials and textures stay).
+void AddNormals() {
+    CMeshData* data = g_D3D.m_XFileManager.Get(s_Mesh.Get())->m_pMeshData;
+    if (data->m_pMesh->GetFVF() & D3DFVF_NORMAL) return;
+    ID3DXMesh* withNormals = nullptr;
+    if (FAILED(data->m_pMesh->CloneMeshFVF(D3DXMESH_MANAGED, data->m_pMesh->GetFVF() | D3DFVF_NORMAL,
+                                           g_D3D.GetDevice(), &withNormals)))
+        return;
+    D3DXComputeNormals(withNormals, nullptr);
+    data->m_pMesh->Release();
+    data->m_pMesh = withNormals;
+}
+
 // The bounding sphere of the mesh's vertices.
 void MeasureMesh() {
     ID3DXMesh* mesh = g_D3D.m_XFileManager.Get(s_Mesh.Get())->m_pMeshData->m_pMesh;
@@ -154,6 +168,7 @@ bool IsDown(const BYTE* keys, int key) { return keys[key] == KEY_PRESSED || keys
 bool MeshViewer::Create(const char* fileName) {
     s_pFileName = fileName;
     if (!g_D3D.m_XFileManager.Create(&s_Mesh, fileName)) return false;
+    AddNormals();
     MeasureMesh();
     CreateLights();
     SetCamera();
@@ -186,9 +201,19 @@ void MeshViewer::SetMouse(int x, int y) {
 void MeshViewer::Draw(int framesPerSecond) {
     CXFileManager& meshes = g_D3D.m_XFileManager;
     // Highlights from the materials' specular colours (Draw leaves this state alone).
+    // Texture coordinates of meshes often run past 0..1: they repeat (the
+    // framework's border addressing, kept for sprites and text, is put back after).
+    IDirect3DDevice9* device = g_D3D.GetDevice();
     g_D3D.SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     meshes.Draw(s_Mesh.Get());
     g_D3D.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    g_D3D.SetSamplerStates();
     DrawPickedFace();
 
     ID3DXMesh* mesh = meshes.Get(s_Mesh.Get())->m_pMeshData->m_pMesh;

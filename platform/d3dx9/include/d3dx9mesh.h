@@ -145,6 +145,11 @@ HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DX
                       DWORD* faceIndex, float* u, float* v, float* dist, ID3DXBuffer** allHits,
                       DWORD* countOfHits);
 
+// Smooth vertex normals: each vertex gets the normalised sum of the normals of
+// the faces that use it, each face's weighted by its area (front faces are
+// clockwise). The format must have D3DFVF_NORMAL; adjacency is not used.
+HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency);
+
 // A sphere that holds every position: the centre of their bounding box and the
 // largest distance from it.
 HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* firstPosition, DWORD numVertices, DWORD stride,

@@ -307,6 +307,45 @@ HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWOR
     return D3D_OK;
 }
 
+HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD*) {
+    d3dx_mesh::VertexLayout layout;
+    if (!mesh || !d3dx_mesh::LayoutFromFvf(mesh->GetFVF(), &layout) || layout.normal < 0) return D3DERR_INVALIDCALL;
+    BYTE* vertices = nullptr;
+    void* indices = nullptr;
+    HRESULT hr = mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vertices));
+    if (FAILED(hr)) return hr;
+    if (FAILED(hr = mesh->LockIndexBuffer(D3DLOCK_READONLY, &indices))) {
+        mesh->UnlockVertexBuffer();
+        return hr;
+    }
+    const DWORD count = mesh->GetNumVertices();
+    const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
+    auto position = [&](DWORD i) {
+        D3DXVECTOR3 p;
+        std::memcpy(&p, vertices + static_cast<size_t>(i) * layout.stride, sizeof(p));
+        return p;
+    };
+    std::vector<D3DXVECTOR3> sums(count, D3DXVECTOR3(0, 0, 0));
+    for (DWORD f = 0; f < mesh->GetNumFaces(); ++f) {
+        DWORD corner[3];
+        for (int k = 0; k < 3; ++k)
+            corner[k] = wide ? static_cast<DWORD*>(indices)[f * 3 + k] : static_cast<WORD*>(indices)[f * 3 + k];
+        if (corner[0] >= count || corner[1] >= count || corner[2] >= count) continue;
+        D3DXVECTOR3 e1 = position(corner[1]) - position(corner[0]), e2 = position(corner[2]) - position(corner[0]);
+        D3DXVECTOR3 normal;
+        D3DXVec3Cross(&normal, &e1, &e2);  // twice the area long
+        for (DWORD c : corner) sums[c] += normal;
+    }
+    for (DWORD v = 0; v < count; ++v) {
+        D3DXVECTOR3 n(0, 0, 0);
+        if (D3DXVec3Length(&sums[v]) > 0) D3DXVec3Normalize(&n, &sums[v]);
+        std::memcpy(vertices + static_cast<size_t>(v) * layout.stride + layout.normal, &n, sizeof(n));
+    }
+    mesh->UnlockIndexBuffer();
+    mesh->UnlockVertexBuffer();
+    return D3D_OK;
+}
+
 HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* firstPosition, DWORD numVertices, DWORD stride,
                                   D3DXVECTOR3* center, float* radius) {
     if (!firstPosition || !center || !radius || stride < sizeof(D3DXVECTOR3)) return D3DERR_INVALIDCALL;
