@@ -120,3 +120,46 @@ TEST(BoundingSphere, HoldsEveryPoint) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IntersectMeshTest, ComputedNormalsAverageTheFacesByArea) {
+    // Two triangles meeting at the edge (0,0,0)-(0,1,0): one in the plane z = 0
+    // facing -z, one twice as large in the plane x = 0 facing -x.
+    struct V {
+        D3DXVECTOR3 p, n;
+    };
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXCreateMeshFVF(2, 4, D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_NORMAL, Device(), &mesh));
+    V* v = nullptr;
+    ASSERT_EQ(D3D_OK, mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v)));
+    v[0].p = D3DXVECTOR3(0, 0, 0);
+    v[1].p = D3DXVECTOR3(0, 1, 0);
+    v[2].p = D3DXVECTOR3(1, 0, 0);
+    v[3].p = D3DXVECTOR3(0, 0, 2);
+    mesh->UnlockVertexBuffer();
+    WORD* i = nullptr;
+    ASSERT_EQ(D3D_OK, mesh->LockIndexBuffer(0, reinterpret_cast<void**>(&i)));
+    const WORD indices[6] = {0, 1, 2, 0, 3, 1};
+    std::memcpy(i, indices, sizeof(indices));
+    mesh->UnlockIndexBuffer();
+
+    ASSERT_EQ(D3D_OK, D3DXComputeNormals(mesh, nullptr));
+    ASSERT_EQ(D3D_OK, mesh->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&v)));
+    const float s = 1.0f / std::sqrt(5.0f);
+    EXPECT_NEAR(0, v[2].n.x, 1e-6f);
+    EXPECT_NEAR(-1, v[2].n.z, 1e-6f);  // only the first face
+    EXPECT_NEAR(-1, v[3].n.x, 1e-6f);  // only the second face
+    EXPECT_NEAR(-2 * s, v[0].n.x, 1e-5f);  // the second face weighs twice as much
+    EXPECT_NEAR(-s, v[0].n.z, 1e-5f);
+    EXPECT_NEAR(0, v[0].n.y, 1e-6f);
+    mesh->UnlockVertexBuffer();
+    mesh->Release();
+
+    ID3DXMesh* noNormals = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXCreateMeshFVF(1, 3, D3DXMESH_MANAGED, D3DFVF_XYZ, Device(), &noNormals));
+    EXPECT_EQ(D3DERR_INVALIDCALL, D3DXComputeNormals(noNormals, nullptr));
+    noNormals->Release();
+}
+
+}  // namespace
