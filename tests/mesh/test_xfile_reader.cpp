@@ -1,6 +1,8 @@
 // The X-file reader: the same cube in text, binary and compressed form gives
 // the same mesh; normals split vertices, materials become subsets, frames
 // place meshes; broken and lying files fail cleanly.
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -386,6 +388,14 @@ TEST_F(XFileReaderTest, LoadFromFileFindsNamesWhateverTheirCaseAndReportsMissing
                                          &count, &mesh));
     ASSERT_NE(nullptr, mesh);
     EXPECT_EQ(12u, mesh->GetNumFaces());
+    mesh->Release();
+    materials->Release();
+    // Backslashes separate folders, and each folder's name matches whatever its case.
+    mkdir("Meshes", 0755);
+    ASSERT_TRUE(xtest::WriteFile("Meshes/Cube.X", CubeText()));
+    EXPECT_EQ(D3D_OK, D3DXLoadMeshFromXA("meshes\\cube.x", D3DXMESH_MANAGED, Device(), nullptr, &materials, nullptr,
+                                         &count, &mesh));
+    ASSERT_NE(nullptr, mesh);
     mesh->Release();
     materials->Release();
     EXPECT_EQ(D3DXFERR_FILENOTFOUND, D3DXLoadMeshFromXA("nothing_here.x", D3DXMESH_MANAGED, Device(), nullptr,

@@ -31,7 +31,7 @@ constexpr size_t kMaxVertices = 1u << 24;
 constexpr size_t kMaxFaces = 1u << 24;
 constexpr size_t kMaxMaterials = 1u << 16;
 // Largest file read.
-constexpr long kMaxFileBytes = 256L << 20;
+constexpr long kMaxFileBytes = 64L << 20;
 
 struct Vertex {
     D3DXVECTOR3 position;

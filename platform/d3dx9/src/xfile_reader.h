@@ -26,7 +26,7 @@ struct Object {
 // Deepest nesting of objects accepted; deeper files are refused, not recursed into.
 constexpr int kMaxDepth = 64;
 // Largest decompressed size accepted.
-constexpr size_t kMaxDataBytes = 256u << 20;
+constexpr size_t kMaxDataBytes = 64u << 20;
 
 // Parses a whole file held in memory into its top-level objects.
 // D3D_OK, or a D3DXFERR_* code (bad header, broken compression, bad syntax,
