@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "MeshViewerMain.h"
 #include "testing/events.h"
@@ -66,6 +67,39 @@ TEST(Viewer, DrawsTheMeshAndFillsTheFaceUnderTheMouse) {
     EXPECT_TRUE(IsHighlight(after)) << std::hex << after;
     EXPECT_EQ("", testing_api::ReadErrorLog());
     EXPECT_TRUE(testing_api::CapturedBoxes().empty());
+}
+
+// The middle band of the screen, where the square is.
+std::vector<uint32_t> Band(const testing_api::Frame& frame) {
+    std::vector<uint32_t> band;
+    for (int y = 200; y < 400; y += 4)
+        for (int x = 200; x < 600; x += 4) band.push_back(frame.Pixel(x, y));
+    return band;
+}
+
+TEST(Viewer, ArrowKeysTurnTheMeshOnlyWhileHeld) {
+    testing_api::EnterScenarioFolder("turn", HK_ASSET_DIR);
+    ASSERT_TRUE(xtest::WriteFile("square.x", kSquare));
+    s_pFile = "square.x";
+    const int kRight = 79;  // SDL's scancode of the right arrow
+    std::vector<uint32_t> start, held, released, later;
+    testing_api::RunResult result = testing_api::RunProgram(RunViewer, [&](const testing_api::Frame& frame) {
+        if (frame.index == 3) {
+            start = Band(frame);
+            testing_api::KeyDown(kRight);
+        } else if (frame.index == 20) {
+            held = Band(frame);
+            testing_api::KeyUp(kRight);
+        } else if (frame.index == 23) {
+            released = Band(frame);
+        } else if (frame.index == 30) {
+            later = Band(frame);
+            testing_api::RequestClose();
+        }
+    });
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_NE(start, held);
+    EXPECT_EQ(released, later);
 }
 
 }  // namespace
