@@ -1,0 +1,251 @@
+// Draws a mesh lit (a directional light with specular highlights and a point
+// light) and textured, turning, at 800x600, one DrawSubset per material, and
+// prints the median frame time (the thread's processor time, so that other
+// work on a shared machine does not count) and triangles per second:
+//   bench_mesh FILE.x [frame.png]    an X file, its textures read beside it
+//   bench_mesh --sphere [frame.png]  a 10,000-triangle sphere made in code, two subsets
+#include <SDL.h>
+#include <SDL_image.h>
+#include <d3d9_test_hooks.h>
+#include <d3dx9.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+constexpr int kSlices = 100, kStacks = 50;  // 2 * 100 * 50 = 10,000 triangles
+
+struct SphereVertex {
+    D3DXVECTOR3 position, normal;
+    float u, v;
+};
+
+// A sphere of radius 1, wound clockwise seen from outside; the upper half is
+// subset 0, the lower half subset 1.
+HRESULT MakeSphere(IDirect3DDevice9* device, ID3DXMesh** mesh) {
+    const DWORD vertexCount = (kStacks + 1) * (kSlices + 1), faceCount = 2 * kStacks * kSlices;
+    HRESULT hr = D3DXCreateMeshFVF(faceCount, vertexCount, D3DXMESH_MANAGED,
+                                   D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, device, mesh);
+    if (FAILED(hr)) return hr;
+    SphereVertex* v = nullptr;
+    (*mesh)->LockVertexBuffer(0, reinterpret_cast<void**>(&v));
+    const float pi = 3.14159265f;
+    for (int i = 0; i <= kStacks; ++i)
+        for (int j = 0; j <= kSlices; ++j) {
+            float phi = pi * i / kStacks, theta = 2 * pi * j / kSlices;
+            D3DXVECTOR3 p(std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta));
+            *v++ = SphereVertex{p, p, 4.0f * j / kSlices, 2.0f * i / kStacks};
+        }
+    (*mesh)->UnlockVertexBuffer();
+    WORD* index = nullptr;
+    DWORD* attribute = nullptr;
+    (*mesh)->LockIndexBuffer(0, reinterpret_cast<void**>(&index));
+    (*mesh)->LockAttributeBuffer(0, &attribute);
+    for (int i = 0; i < kStacks; ++i)
+        for (int j = 0; j < kSlices; ++j) {
+            WORD a = static_cast<WORD>(i * (kSlices + 1) + j), b = static_cast<WORD>(a + 1);
+            WORD c = static_cast<WORD>(a + kSlices + 1), d = static_cast<WORD>(c + 1);
+            const WORD six[6] = {a, b, c, b, d, c};
+            std::memcpy(index, six, sizeof(six));
+            index += 6;
+            *attribute++ = i < kStacks / 2 ? 0 : 1;
+            *attribute++ = i < kStacks / 2 ? 0 : 1;
+        }
+    (*mesh)->UnlockAttributeBuffer();
+    (*mesh)->UnlockIndexBuffer();
+    return D3D_OK;
+}
+
+IDirect3DTexture9* MakeChecker(IDirect3DDevice9* device, D3DCOLOR a, D3DCOLOR b) {
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(device->CreateTexture(256, 256, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)))
+        return nullptr;
+    D3DLOCKED_RECT r;
+    texture->LockRect(0, &r, nullptr, 0);
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) static_cast<uint32_t*>(r.pBits)[y * r.Pitch / 4 + x] = ((x / 32 + y / 32) % 2) ? a : b;
+    texture->UnlockRect(0);
+    return texture;
+}
+
+bool SavePng(IDirect3DDevice9* device, const char* path) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!d3d9_hooks::ReadRenderTarget(device, &pixels, &w, &h)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = s && IMG_SavePNG(s, path) == 0;
+    if (s) SDL_FreeSurface(s);
+    return ok;
+}
+
+double CpuMs() {
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+struct Scene {
+    ID3DXMesh* mesh = nullptr;
+    std::vector<D3DMATERIAL9> materials;
+    std::vector<IDirect3DTexture9*> textures;
+};
+
+bool LoadFile(IDirect3DDevice9* device, const std::string& path, Scene* scene) {
+    ID3DXBuffer* buffer = nullptr;
+    DWORD count = 0;
+    HRESULT hr = D3DXLoadMeshFromXA(path.c_str(), D3DXMESH_MANAGED, device, nullptr, &buffer, nullptr, &count,
+                                    &scene->mesh);
+    if (FAILED(hr)) {
+        std::fprintf(stderr, "%s: cannot load (0x%08lx)\n", path.c_str(), static_cast<unsigned long>(hr));
+        return false;
+    }
+    std::string folder = path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/'));
+    const D3DXMATERIAL* m = static_cast<const D3DXMATERIAL*>(buffer->GetBufferPointer());
+    int loaded = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        D3DMATERIAL9 material = m[i].MatD3D;
+        material.Ambient = material.Diffuse;
+        scene->materials.push_back(material);
+        IDirect3DTexture9* texture = nullptr;
+        if (m[i].pTextureFilename &&
+            SUCCEEDED(D3DXCreateTextureFromFileA(device, (folder + "/" + m[i].pTextureFilename).c_str(), &texture)))
+            ++loaded;
+        scene->textures.push_back(texture);
+    }
+    buffer->Release();
+    std::printf("%s: %lu triangles, %lu vertices, %lu materials, %d textures\n", path.c_str(),
+                static_cast<unsigned long>(scene->mesh->GetNumFaces()),
+                static_cast<unsigned long>(scene->mesh->GetNumVertices()), static_cast<unsigned long>(count), loaded);
+    return true;
+}
+
+bool MakeSphereScene(IDirect3DDevice9* device, Scene* scene) {
+    if (FAILED(MakeSphere(device, &scene->mesh))) return false;
+    D3DMATERIAL9 white{{1, 1, 1, 1}, {1, 1, 1, 1}, {0.6f, 0.6f, 0.6f, 1}, {0, 0, 0, 0}, 20.0f};
+    scene->materials = {white, white};
+    scene->textures = {MakeChecker(device, 0xFFE0C080u, 0xFF406080u), MakeChecker(device, 0xFF80E0C0u, 0xFF603040u)};
+    // The attribute table, as D3DX meshes keep it: subset 0 the upper half, subset 1 the lower.
+    std::printf("sphere: %lu triangles, %lu vertices, 2 subsets\n", static_cast<unsigned long>(scene->mesh->GetNumFaces()),
+                static_cast<unsigned long>(scene->mesh->GetNumVertices()));
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FILE.x|--sphere [frame.png]\n", argv[0]);
+        return 2;
+    }
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    // A handle that names no window: frames are drawn in memory and shown nowhere.
+    pp.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{0x5EED});
+    IDirect3DDevice9* device = nullptr;
+    if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device))) {
+        std::fprintf(stderr, "no device\n");
+        return 1;
+    }
+    Scene scene;
+    bool ok = std::string(argv[1]) == "--sphere" ? MakeSphereScene(device, &scene) : LoadFile(device, argv[1], &scene);
+    if (!ok) return 1;
+
+    // The camera frames the mesh's bounding sphere, whatever its size.
+    void* vertices = nullptr;
+    D3DXVECTOR3 centre;
+    float radius = 1;
+    scene.mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices);
+    D3DXComputeBoundingSphere(static_cast<D3DXVECTOR3*>(vertices), scene.mesh->GetNumVertices(),
+                              scene.mesh->GetNumBytesPerVertex(), &centre, &radius);
+    scene.mesh->UnlockVertexBuffer();
+    if (!(radius > 0)) radius = 1;
+    const float fov = 0.7853982f, distance = radius / std::sin(fov / 2) * 1.1f;
+    D3DXVECTOR3 eye(0, 0, -distance), at(0, 0, 0), up(0, 1, 0);
+    D3DXMATRIX view, projection;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, fov, static_cast<float>(kWidth) / kHeight,
+                               std::max(distance - 2 * radius, distance * 0.01f), distance + 2 * radius);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    D3DLIGHT9 sun{};
+    sun.Type = D3DLIGHT_DIRECTIONAL;
+    sun.Diffuse = {0.8f, 0.8f, 0.75f, 1};
+    sun.Specular = {1, 1, 1, 1};
+    sun.Ambient = {0.25f, 0.25f, 0.3f, 1};
+    sun.Direction = {-1, -1, 1};
+    D3DLIGHT9 lamp{};
+    lamp.Type = D3DLIGHT_POINT;
+    lamp.Diffuse = {0.5f, 0.2f, 0.1f, 1};
+    lamp.Position = {2 * radius, 0, -radius};
+    lamp.Range = 10 * radius;
+    lamp.Attenuation0 = 1;
+    device->SetLight(0, &sun);
+    device->SetLight(1, &lamp);
+    device->LightEnable(0, TRUE);
+    device->LightEnable(1, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+
+    auto drawFrame = [&](int frame) {
+        D3DXMATRIX centring, turn, world;
+        D3DXMatrixTranslation(&centring, -centre.x, -centre.y, -centre.z);
+        D3DXMatrixRotationYawPitchRoll(&turn, frame * 0.02f, 0.3f, 0);
+        D3DXMatrixMultiply(&world, &centring, &turn);
+        device->SetTransform(D3DTS_WORLD, &world);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101020, 1.0f, 0);
+        device->BeginScene();
+        for (DWORD i = 0; i < scene.materials.size(); ++i) {
+            device->SetMaterial(&scene.materials[i]);
+            device->SetTexture(0, scene.textures[i]);
+            scene.mesh->DrawSubset(i);
+        }
+        device->EndScene();
+    };
+    if (argc > 2) {
+        drawFrame(20);
+        if (!SavePng(device, argv[2])) std::fprintf(stderr, "cannot write %s\n", argv[2]);
+    }
+    for (int i = 0; i < 10; ++i) drawFrame(i);  // warm-up
+    std::vector<double> ms;
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    for (int frame = 0; Clock::now() - start < std::chrono::seconds(4); ++frame) {
+        double t0 = CpuMs();
+        drawFrame(frame);
+        ms.push_back(CpuMs() - t0);
+    }
+    std::sort(ms.begin(), ms.end());
+    double median = ms[ms.size() / 2];
+    std::printf("ms_per_frame=%.3f triangles_per_s=%.0f\n", median, scene.mesh->GetNumFaces() / (median / 1000.0));
+
+    device->SetTexture(0, nullptr);
+    device->SetStreamSource(0, nullptr, 0, 0);
+    device->SetIndices(nullptr);
+    for (IDirect3DTexture9* t : scene.textures)
+        if (t) t->Release();
+    scene.mesh->Release();
+    device->Release();
+    d3d->Release();
+    return 0;
+}

@@ -1,0 +1,574 @@
+// D3DXLoadMeshFromX: the meshes of an X file's object tree merged into one
+// ID3DXMesh, each placed by the product of its frames' transforms.
+//
+// Vertices keep the file's order, mesh after mesh. A vertex whose face corners
+// name different normals is split: its first normal stays with it, every other
+// (vertex, normal) pair becomes a new vertex appended after that mesh's own
+// vertices, in the order the corners first use it. Faces of more than three
+// corners become a fan (c0 c1 c2, c0 c2 c3, ...); the triangles are then
+// grouped by material, keeping their order within each material, so that
+// subset i (material i) is one run of faces.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <win32_host.h>
+
+#include "file_lookup.h"
+#include "mesh_object.h"
+#include "xfile_reader.h"
+
+namespace {
+
+// Limits of one loaded mesh, far above any real file's and below what the
+// buffers' 32-bit byte sizes can hold.
+constexpr size_t kMaxVertices = 1u << 24;
+constexpr size_t kMaxFaces = 1u << 24;
+constexpr size_t kMaxMaterials = 1u << 16;
+// Largest file read.
+constexpr long kMaxFileBytes = 64L << 20;
+
+struct Vertex {
+    D3DXVECTOR3 position;
+    D3DXVECTOR3 normal;
+    D3DCOLOR color;
+    float u, v;
+};
+
+struct Material {
+    D3DMATERIAL9 d3d;
+    bool hasTexture = false;
+    std::string texture;
+};
+
+struct Triangle {
+    DWORD index[3];
+    DWORD attribute;
+};
+
+bool EqualsNoCase(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// Reads an object's numbers in order, each read checked against what is left.
+class Values {
+public:
+    explicit Values(const std::vector<double>& numbers) : m_Numbers(numbers) {}
+
+    size_t Left() const { return m_Numbers.size() - m_nAt; }
+    bool Float(float* out) {
+        if (m_nAt >= m_Numbers.size()) return false;
+        *out = static_cast<float>(m_Numbers[m_nAt++]);
+        return true;
+    }
+    // A whole number from 0 to limit.
+    bool Count(size_t limit, size_t* out) {
+        if (m_nAt >= m_Numbers.size()) return false;
+        double d = m_Numbers[m_nAt++];
+        if (!(d >= 0 && d <= static_cast<double>(limit)) || d != std::floor(d)) return false;
+        *out = static_cast<size_t>(d);
+        return true;
+    }
+    bool Vector(D3DXVECTOR3* out) { return Float(&out->x) && Float(&out->y) && Float(&out->z); }
+
+private:
+    const std::vector<double>& m_Numbers;
+    size_t m_nAt = 0;
+};
+
+// A face as its corners' indices.
+typedef std::vector<std::vector<DWORD>> Faces;
+
+// nFaces; { n; i0, ..., in-1 } each index below `limit`. A count larger than the
+// values left is refused before anything is allocated.
+HRESULT ReadFaces(Values* values, size_t limit, Faces* faces) {
+    size_t count;
+    if (!values->Count(kMaxFaces, &count)) return D3DXFERR_PARSEERROR;
+    if (count > values->Left()) return D3DXFERR_BADARRAYSIZE;
+    faces->resize(count);
+    for (std::vector<DWORD>& face : *faces) {
+        size_t corners;
+        if (!values->Count(values->Left(), &corners)) return D3DXFERR_BADARRAYSIZE;
+        face.resize(corners);
+        for (DWORD& index : face) {
+            size_t i;
+            if (!values->Count(0xFFFFFFFFu, &i)) return D3DXFERR_PARSEERROR;
+            if (i >= limit) return D3DXFERR_BADVALUE;
+            index = static_cast<DWORD>(i);
+        }
+    }
+    return D3D_OK;
+}
+
+D3DCOLORVALUE Color(float r, float g, float b, float a) {
+    D3DCOLORVALUE c;
+    c.r = r;
+    c.g = g;
+    c.b = b;
+    c.a = a;
+    return c;
+}
+
+// Material: face colour RGBA; power; specular RGB; emissive RGB; [TextureFilename].
+HRESULT ReadMaterial(const xfile::Object& object, Material* material) {
+    Values values(object.numbers);
+    float c[11];
+    for (float& f : c)
+        if (!values.Float(&f)) return D3DXFERR_BADARRAYSIZE;
+    std::memset(&material->d3d, 0, sizeof(material->d3d));
+    material->d3d.Diffuse = Color(c[0], c[1], c[2], c[3]);
+    material->d3d.Power = c[4];
+    material->d3d.Specular = Color(c[5], c[6], c[7], 1.0f);
+    material->d3d.Emissive = Color(c[8], c[9], c[10], 1.0f);
+    for (const xfile::Object& child : object.children) {
+        if (child.reference) continue;
+        if ((EqualsNoCase(child.type, "TextureFilename")) && !child.strings.empty()) {
+            material->hasTexture = true;
+            material->texture = child.strings[0];
+            break;
+        }
+    }
+    return D3D_OK;
+}
+
+// Materials defined anywhere in the file, by name, for references.
+void CollectMaterials(const std::vector<xfile::Object>& objects,
+                      std::unordered_map<std::string, const xfile::Object*>* named) {
+    for (const xfile::Object& object : objects) {
+        if (object.reference) continue;
+        if (object.type == "Material" && !object.name.empty()) named->emplace(object.name, &object);
+        CollectMaterials(object.children, named);
+    }
+}
+
+class Builder {
+public:
+    explicit Builder(const std::vector<xfile::Object>& objects) { CollectMaterials(objects, &m_Named); }
+
+    HRESULT Walk(const std::vector<xfile::Object>& objects, const D3DXMATRIX& parent) {
+        for (const xfile::Object& object : objects) {
+            if (object.reference) continue;
+            HRESULT hr = D3D_OK;
+            if (object.type == "Mesh") {
+                hr = AddMesh(object, parent);
+            } else if (object.type == "Frame") {
+                D3DXMATRIX local, combined;
+                D3DXMatrixIdentity(&local);
+                for (const xfile::Object& child : object.children) {
+                    if (child.reference || child.type != "FrameTransformMatrix") continue;
+                    if (child.numbers.size() < 16) return D3DXFERR_BADARRAYSIZE;
+                    for (int i = 0; i < 16; ++i) local.m[i / 4][i % 4] = static_cast<float>(child.numbers[i]);
+                    break;
+                }
+                // Row vectors: the frame's own transform first, then its parent's.
+                D3DXMatrixMultiply(&combined, &local, &parent);
+                hr = Walk(object.children, combined);
+            }
+            if (FAILED(hr)) return hr;
+        }
+        return D3D_OK;
+    }
+
+    std::vector<Vertex> vertices;
+    std::vector<Triangle> triangles;
+    std::vector<Material> materials;
+    bool hasNormals = false, hasColors = false, hasTexCoords = false;
+
+private:
+    HRESULT AddMesh(const xfile::Object& mesh, const D3DXMATRIX& world) {
+        Values values(mesh.numbers);
+        size_t count;
+        if (!values.Count(kMaxVertices, &count)) return D3DXFERR_PARSEERROR;
+        if (count > values.Left() / 3 || vertices.size() + count > kMaxVertices) return D3DXFERR_BADARRAYSIZE;
+        std::vector<Vertex> own(count);
+        m_SplitFrom.clear();
+        m_nOriginal = count;
+        for (Vertex& v : own) {
+            D3DXVECTOR3 p;
+            values.Vector(&p);
+            D3DXVec3TransformCoord(&v.position, &p, &world);
+            v.normal = D3DXVECTOR3(0, 0, 0);
+            v.color = 0xFFFFFFFF;
+            v.u = v.v = 0;
+        }
+        Faces faces;
+        HRESULT hr = ReadFaces(&values, count, &faces);
+        if (FAILED(hr)) return hr;
+
+        std::vector<DWORD> faceAttributes(faces.size(), 0);
+        size_t firstMaterial = materials.size();
+        bool listed = false, normalsRead = false;
+        // Per face corner: the vertex it uses (after splits by normal).
+        Faces corners = faces;
+        for (const xfile::Object& child : mesh.children) {
+            if (child.reference) continue;
+            if (child.type == "MeshNormals" && !normalsRead) {
+                normalsRead = true;
+                hr = ApplyNormals(child, world, faces, &own, &corners);
+            } else if (child.type == "MeshTextureCoords") {
+                hr = ApplyTexCoords(child, &own);
+            } else if (child.type == "MeshVertexColors") {
+                hr = ApplyColors(child, &own);
+            } else if (child.type == "MeshMaterialList" && !listed) {
+                listed = true;
+                hr = ReadMaterialList(child, &faceAttributes);
+            }
+            if (FAILED(hr)) return hr;
+        }
+        if (!listed) {
+            // A mesh without materials gets one plain white material of its own.
+            Material plain;
+            std::memset(&plain.d3d, 0, sizeof(plain.d3d));
+            plain.d3d.Diffuse = Color(1, 1, 1, 1);
+            plain.d3d.Specular = Color(0, 0, 0, 1);
+            plain.d3d.Emissive = Color(0, 0, 0, 1);
+            if (materials.size() >= kMaxMaterials) return D3DXFERR_BADARRAYSIZE;
+            materials.push_back(plain);
+        }
+        if (own.size() > kMaxVertices - vertices.size()) return D3DXFERR_BADARRAYSIZE;
+
+        DWORD base = static_cast<DWORD>(vertices.size());
+        for (size_t f = 0; f < corners.size(); ++f) {
+            const std::vector<DWORD>& c = corners[f];
+            for (size_t i = 2; i < c.size(); ++i) {
+                if (triangles.size() >= kMaxFaces) return D3DXFERR_BADARRAYSIZE;
+                Triangle t = {{base + c[0], base + c[i - 1], base + c[i]},
+                              static_cast<DWORD>(firstMaterial + faceAttributes[f])};
+                triangles.push_back(t);
+            }
+        }
+        vertices.insert(vertices.end(), own.begin(), own.end());
+        return D3D_OK;
+    }
+
+    // MeshNormals: nNormals; normals; nFaceNormals; faces of normal indices, one
+    // per mesh face with the same corners.
+    HRESULT ApplyNormals(const xfile::Object& object, const D3DXMATRIX& world, const Faces& faces,
+                         std::vector<Vertex>* own, Faces* corners) {
+        Values values(object.numbers);
+        size_t count;
+        if (!values.Count(kMaxVertices, &count)) return D3DXFERR_PARSEERROR;
+        if (count > values.Left() / 3) return D3DXFERR_BADARRAYSIZE;
+        // Normals go by the inverse transpose of the placement (the placement itself when singular).
+        D3DXMATRIX inverse, normalMatrix = world;
+        if (D3DXMatrixInverse(&inverse, nullptr, &world)) {
+            for (int r = 0; r < 4; ++r)
+                for (int c = 0; c < 4; ++c) normalMatrix.m[r][c] = inverse.m[c][r];
+        }
+        std::vector<D3DXVECTOR3> normals(count);
+        for (D3DXVECTOR3& n : normals) {
+            D3DXVECTOR3 raw;
+            values.Vector(&raw);
+            D3DXVec3TransformNormal(&n, &raw, &normalMatrix);
+        }
+        Faces normalFaces;
+        HRESULT hr = ReadFaces(&values, count, &normalFaces);
+        if (FAILED(hr)) return hr;
+        if (normalFaces.size() != faces.size()) return D3DXFERR_BADVALUE;
+        for (size_t f = 0; f < faces.size(); ++f)
+            if (normalFaces[f].size() != faces[f].size()) return D3DXFERR_BADVALUE;
+
+        const size_t original = own->size();
+        std::vector<int64_t> assigned(original, -1);
+        std::unordered_map<uint64_t, DWORD> splits;
+        for (size_t f = 0; f < faces.size(); ++f) {
+            for (size_t i = 0; i < faces[f].size(); ++i) {
+                DWORD vertex = faces[f][i], normal = normalFaces[f][i];
+                if (assigned[vertex] < 0) {
+                    assigned[vertex] = normal;
+                    (*own)[vertex].normal = normals[normal];
+                } else if (assigned[vertex] != static_cast<int64_t>(normal)) {
+                    uint64_t key = static_cast<uint64_t>(vertex) << 32 | normal;
+                    auto found = splits.find(key);
+                    if (found == splits.end()) {
+                        Vertex copy = (*own)[vertex];
+                        copy.normal = normals[normal];
+                        found = splits.emplace(key, static_cast<DWORD>(own->size())).first;
+                        own->push_back(copy);
+                    }
+                    (*corners)[f][i] = found->second;
+                    continue;
+                }
+                (*corners)[f][i] = vertex;
+            }
+        }
+        // Texture coordinates and colours read later must reach the split copies too.
+        m_SplitFrom.assign(own->size() - original, 0);
+        for (const auto& [key, index] : splits) m_SplitFrom[index - original] = static_cast<DWORD>(key >> 32);
+        m_nOriginal = original;
+        hasNormals = true;
+        return D3D_OK;
+    }
+
+    // Copies what a vertex got to every split copy of it.
+    void SyncSplits(std::vector<Vertex>* own) {
+        if (own->size() != m_nOriginal + m_SplitFrom.size()) return;
+        for (size_t i = 0; i < m_SplitFrom.size(); ++i) {
+            Vertex& copy = (*own)[m_nOriginal + i];
+            const Vertex& from = (*own)[m_SplitFrom[i]];
+            copy.u = from.u;
+            copy.v = from.v;
+            copy.color = from.color;
+        }
+    }
+
+    // MeshTextureCoords: nTextureCoords; u, v for each vertex.
+    HRESULT ApplyTexCoords(const xfile::Object& object, std::vector<Vertex>* own) {
+        Values values(object.numbers);
+        size_t count;
+        if (!values.Count(kMaxVertices, &count)) return D3DXFERR_PARSEERROR;
+        if (count > values.Left() / 2) return D3DXFERR_BADARRAYSIZE;
+        size_t original = m_nOriginal;
+        for (size_t i = 0; i < count; ++i) {
+            float u = 0, v = 0;
+            values.Float(&u);
+            values.Float(&v);
+            if (i < original) {
+                (*own)[i].u = u;
+                (*own)[i].v = v;
+            }
+        }
+        SyncSplits(own);
+        hasTexCoords = true;
+        return D3D_OK;
+    }
+
+    // MeshVertexColors: nVertexColors; { index; r; g; b; a } each.
+    HRESULT ApplyColors(const xfile::Object& object, std::vector<Vertex>* own) {
+        Values values(object.numbers);
+        size_t count;
+        if (!values.Count(kMaxVertices, &count)) return D3DXFERR_PARSEERROR;
+        if (count > values.Left() / 5) return D3DXFERR_BADARRAYSIZE;
+        size_t original = m_nOriginal;
+        for (size_t i = 0; i < count; ++i) {
+            size_t index;
+            float c[4] = {0, 0, 0, 0};
+            if (!values.Count(0xFFFFFFFFu, &index)) return D3DXFERR_PARSEERROR;
+            for (float& f : c) values.Float(&f);
+            if (index >= original) return D3DXFERR_BADVALUE;
+            (*own)[index].color = D3DXCOLOR(c[0], c[1], c[2], c[3]);
+        }
+        SyncSplits(own);
+        hasColors = true;
+        return D3D_OK;
+    }
+
+    // MeshMaterialList: nMaterials; nFaceIndexes; one material index per face
+    // (the last one stands for the faces past the list); the materials, inline
+    // or by reference, in order.
+    HRESULT ReadMaterialList(const xfile::Object& object, std::vector<DWORD>* faceAttributes) {
+        Values values(object.numbers);
+        size_t count, listed;
+        if (!values.Count(kMaxMaterials, &count) || !values.Count(kMaxFaces, &listed)) return D3DXFERR_PARSEERROR;
+        if (listed > values.Left()) return D3DXFERR_BADARRAYSIZE;
+        if (count == 0 && !faceAttributes->empty()) return D3DXFERR_BADVALUE;
+        size_t last = 0;
+        for (size_t f = 0; f < listed; ++f) {
+            size_t index;
+            if (!values.Count(0xFFFFFFFFu, &index)) return D3DXFERR_PARSEERROR;
+            if (index >= count) return D3DXFERR_BADVALUE;
+            if (f < faceAttributes->size()) (*faceAttributes)[f] = static_cast<DWORD>(index);
+            last = index;
+        }
+        for (size_t f = listed; f < faceAttributes->size(); ++f) (*faceAttributes)[f] = static_cast<DWORD>(last);
+
+        size_t found = 0;
+        for (const xfile::Object& child : object.children) {
+            if (found == count) break;
+            const xfile::Object* material = &child;
+            if (child.reference) {
+                auto named = m_Named.find(child.name);
+                if (named == m_Named.end()) return D3DXFERR_BADDATAREFERENCE;
+                material = named->second;
+            } else if (child.type != "Material") {
+                continue;
+            }
+            if (materials.size() >= kMaxMaterials) return D3DXFERR_BADARRAYSIZE;
+            Material m;
+            HRESULT hr = ReadMaterial(*material, &m);
+            if (FAILED(hr)) return hr;
+            materials.push_back(m);
+            ++found;
+        }
+        return found == count ? D3D_OK : D3DXFERR_BADARRAYSIZE;
+    }
+
+    std::unordered_map<std::string, const xfile::Object*> m_Named;
+    std::vector<DWORD> m_SplitFrom;  // per split copy of the current mesh: the vertex it copies
+    size_t m_nOriginal = 0;
+};
+
+// The materials as a D3DXMATERIAL array followed by the texture names it points to.
+HRESULT MakeMaterialBuffer(const std::vector<Material>& materials, ID3DXBuffer** buffer) {
+    size_t bytes = materials.size() * sizeof(D3DXMATERIAL);
+    for (const Material& m : materials)
+        if (m.hasTexture) bytes += m.texture.size() + 1;
+    if (bytes > 0xFFFFFFFFu) return E_OUTOFMEMORY;
+    HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), buffer);
+    if (FAILED(hr)) return hr;
+    BYTE* base = static_cast<BYTE*>((*buffer)->GetBufferPointer());
+    auto* out = reinterpret_cast<D3DXMATERIAL*>(base);
+    char* names = reinterpret_cast<char*>(base + materials.size() * sizeof(D3DXMATERIAL));
+    for (size_t i = 0; i < materials.size(); ++i) {
+        out[i].MatD3D = materials[i].d3d;
+        out[i].pTextureFilename = nullptr;
+        if (!materials[i].hasTexture) continue;
+        std::memcpy(names, materials[i].texture.c_str(), materials[i].texture.size() + 1);
+        out[i].pTextureFilename = names;
+        names += materials[i].texture.size() + 1;
+    }
+    return D3D_OK;
+}
+
+HRESULT BuildMesh(Builder& built, DWORD options, IDirect3DDevice9* device, ID3DXMesh** result) {
+    DWORD fvf = D3DFVF_XYZ;
+    if (built.hasNormals) fvf |= D3DFVF_NORMAL;
+    if (built.hasColors) fvf |= D3DFVF_DIFFUSE;
+    if (built.hasTexCoords) fvf |= D3DFVF_TEX1;
+    const bool wide = built.vertices.size() > 0xFFFF;
+    if (wide) options |= D3DXMESH_32BIT;
+
+    // Faces grouped by material, in their order within each.
+    std::stable_sort(built.triangles.begin(), built.triangles.end(),
+                     [](const Triangle& a, const Triangle& b) { return a.attribute < b.attribute; });
+
+    ID3DXMesh* mesh = nullptr;
+    HRESULT hr = D3DXCreateMeshFVF(static_cast<DWORD>(built.triangles.size()),
+                                   static_cast<DWORD>(built.vertices.size()), options, fvf, device, &mesh);
+    if (FAILED(hr)) return hr;
+    d3dx_mesh::VertexLayout layout;
+    d3dx_mesh::LayoutFromFvf(fvf, &layout);
+
+    BYTE* out = nullptr;
+    if (FAILED(hr = mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&out)))) {
+        mesh->Release();
+        return hr;
+    }
+    for (const Vertex& v : built.vertices) {
+        std::memcpy(out, &v.position, 12);
+        if (layout.normal >= 0) std::memcpy(out + layout.normal, &v.normal, 12);
+        if (layout.diffuse >= 0) std::memcpy(out + layout.diffuse, &v.color, 4);
+        if (layout.tex0 >= 0) {
+            std::memcpy(out + layout.tex0, &v.u, 4);
+            std::memcpy(out + layout.tex0 + 4, &v.v, 4);
+        }
+        out += layout.stride;
+    }
+    mesh->UnlockVertexBuffer();
+
+    void* indices = nullptr;
+    if (FAILED(hr = mesh->LockIndexBuffer(0, &indices))) {
+        mesh->Release();
+        return hr;
+    }
+    DWORD* attributes = nullptr;
+    mesh->LockAttributeBuffer(0, &attributes);
+    std::vector<D3DXATTRIBUTERANGE> table;
+    for (size_t f = 0; f < built.triangles.size(); ++f) {
+        const Triangle& t = built.triangles[f];
+        for (int k = 0; k < 3; ++k) {
+            if (wide)
+                static_cast<DWORD*>(indices)[f * 3 + k] = t.index[k];
+            else
+                static_cast<WORD*>(indices)[f * 3 + k] = static_cast<WORD>(t.index[k]);
+        }
+        attributes[f] = t.attribute;
+        if (table.empty() || table.back().AttribId != t.attribute) {
+            D3DXATTRIBUTERANGE range = {t.attribute, static_cast<DWORD>(f), 0, t.index[0], 1};
+            table.push_back(range);
+        }
+        D3DXATTRIBUTERANGE& range = table.back();
+        ++range.FaceCount;
+        for (DWORD index : t.index) {
+            DWORD end = std::max(range.VertexStart + range.VertexCount, index + 1);
+            range.VertexStart = std::min(range.VertexStart, index);
+            range.VertexCount = end - range.VertexStart;
+        }
+    }
+    mesh->UnlockAttributeBuffer();
+    mesh->UnlockIndexBuffer();
+    d3dx_mesh::SetAttributeTable(mesh, table);
+    *result = mesh;
+    return D3D_OK;
+}
+
+}  // namespace
+
+HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD sizeOfMemory, DWORD options, IDirect3DDevice9* device,
+                                  ID3DXBuffer** adjacency, ID3DXBuffer** materials, ID3DXBuffer** effectInstances,
+                                  DWORD* numMaterials, ID3DXMesh** mesh) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effectInstances) *effectInstances = nullptr;
+    if (!mesh || !device || !memory) return D3DERR_INVALIDCALL;
+    *mesh = nullptr;
+    try {
+        std::vector<xfile::Object> objects;
+        HRESULT hr = xfile::Parse(static_cast<const uint8_t*>(memory), sizeOfMemory, &objects);
+        if (FAILED(hr)) return hr;
+        Builder built(objects);
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        hr = built.Walk(objects, identity);
+        if (FAILED(hr)) return hr;
+        if (built.triangles.empty() || built.vertices.empty()) return D3DXERR_LOADEDMESHASNODATA;
+
+        ID3DXBuffer* materialBuffer = nullptr;
+        if (materials && FAILED(hr = MakeMaterialBuffer(built.materials, &materialBuffer))) return hr;
+        hr = BuildMesh(built, options, device, mesh);
+        if (FAILED(hr)) {
+            if (materialBuffer) materialBuffer->Release();
+            return hr;
+        }
+        if (materials) *materials = materialBuffer;
+        if (numMaterials) *numMaterials = static_cast<DWORD>(built.materials.size());
+        return D3D_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT D3DXLoadMeshFromXA(LPCSTR fileName, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
+                           ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials,
+                           ID3DXMesh** mesh) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effectInstances) *effectInstances = nullptr;
+    if (mesh) *mesh = nullptr;
+    if (!fileName || !mesh || !device) return D3DERR_INVALIDCALL;
+    // File names come in code page 932; the file system speaks UTF-8.
+    char path[1024];
+    host::Cp932ToUtf8(fileName, path, sizeof(path));
+    std::string found = d3dx_file::FindFile(path);
+    FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
+    if (!file) return D3DXFERR_FILENOTFOUND;
+    std::vector<uint8_t> bytes;
+    long size = -1;
+    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
+    if (size < 0 || size > kMaxFileBytes || std::fseek(file, 0, SEEK_SET) != 0) {
+        std::fclose(file);
+        return D3DXFERR_BADFILE;
+    }
+    try {
+        bytes.resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        std::fclose(file);
+        return E_OUTOFMEMORY;
+    }
+    size_t read = size > 0 ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
+    std::fclose(file);
+    if (read != bytes.size()) return D3DXFERR_BADFILE;
+    static const uint8_t kNothing = 0;
+    return D3DXLoadMeshFromXInMemory(bytes.empty() ? &kNothing : bytes.data(), static_cast<DWORD>(bytes.size()), options, device, adjacency,
+                                     materials, effectInstances, numMaterials, mesh);
+}

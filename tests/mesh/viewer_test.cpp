@@ -1,0 +1,105 @@
+// The mesh viewer through its entry point, headless: a mesh that does not load
+// gives the mesh manager's log line and box and the program ends with 0; a mesh
+// that loads is drawn lit, and the face under the mouse is picked and filled.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "MeshViewerMain.h"
+#include "testing/events.h"
+#include "testing/msgbox.h"
+#include "testing/run.h"
+#include "xfile_writer.h"
+
+namespace {
+
+const char* s_pFile = "";
+
+int RunViewer(HINSTANCE instance, HINSTANCE, LPSTR, int) { return MeshViewerMain(instance, s_pFile); }
+
+// A square facing the camera, 2 units wide, untextured and white.
+const char kSquare[] = R"(xof 0303txt 0032
+Mesh {
+ 4; -1;-1;0;, -1;1;0;, 1;1;0;, 1;-1;0;;
+ 2; 3;0,1,2;, 3;0,2,3;;
+ MeshNormals { 1; 0;0;-1;; 2; 3;0,0,0;, 3;0,0,0;; }
+ MeshMaterialList { 1; 2; 0,0;; Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; } }
+}
+)";
+
+bool IsHighlight(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0xFFE040; }
+
+TEST(Viewer, MissingFileGivesTheLogLineAndBoxAndEndsWithZero) {
+    testing_api::EnterScenarioFolder("missing", HK_ASSET_DIR);
+    s_pFile = "nothing.x";
+    testing_api::RunResult result = testing_api::RunProgram(RunViewer, [](const testing_api::Frame&) {});
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ(0, result.frames);
+    std::string log = testing_api::ReadErrorLog();
+    EXPECT_NE(std::string::npos, log.find("CXFileManager::Create() : D3DXLoadMeshFromX()\n\t\tnothing.x\n\t\tD3DXFERR_FILENOTFOUND\n"))
+        << log;
+    ASSERT_EQ(1u, testing_api::CapturedBoxes().size());
+    EXPECT_EQ("エラー", testing_api::CapturedBoxes()[0].captionCp932);
+    EXPECT_EQ("nothing.x の読み込みに失敗しました", testing_api::CapturedBoxes()[0].textCp932);
+}
+
+TEST(Viewer, DrawsTheMeshAndFillsTheFaceUnderTheMouse) {
+    testing_api::EnterScenarioFolder("square", HK_ASSET_DIR);
+    ASSERT_TRUE(xtest::WriteFile("square.x", kSquare));
+    s_pFile = "square.x";
+    const int mouseX = 370, mouseY = 330;  // inside the square, off its diagonal
+    uint32_t before = 0, after = 0, background = 0;
+    testing_api::RunResult result = testing_api::RunProgram(RunViewer, [&](const testing_api::Frame& frame) {
+        if (frame.index == 3) {
+            before = frame.Pixel(mouseX, mouseY);
+            background = frame.Pixel(790, 300);
+            testing_api::MouseMove(mouseX, mouseY, 0, 0);
+        } else if (frame.index == 6) {
+            after = frame.Pixel(mouseX, mouseY);
+            testing_api::RequestClose();
+        }
+    });
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_FALSE(result.stoppedBySafetyNet);
+    EXPECT_NE(before, background) << "the square is drawn under the mouse";
+    EXPECT_FALSE(IsHighlight(before));
+    EXPECT_TRUE(IsHighlight(after)) << std::hex << after;
+    EXPECT_EQ("", testing_api::ReadErrorLog());
+    EXPECT_TRUE(testing_api::CapturedBoxes().empty());
+}
+
+// The middle band of the screen, where the square is.
+std::vector<uint32_t> Band(const testing_api::Frame& frame) {
+    std::vector<uint32_t> band;
+    for (int y = 200; y < 400; y += 4)
+        for (int x = 200; x < 600; x += 4) band.push_back(frame.Pixel(x, y));
+    return band;
+}
+
+TEST(Viewer, ArrowKeysTurnTheMeshOnlyWhileHeld) {
+    testing_api::EnterScenarioFolder("turn", HK_ASSET_DIR);
+    ASSERT_TRUE(xtest::WriteFile("square.x", kSquare));
+    s_pFile = "square.x";
+    const int kRight = 79;  // SDL's scancode of the right arrow
+    std::vector<uint32_t> start, held, released, later;
+    testing_api::RunResult result = testing_api::RunProgram(RunViewer, [&](const testing_api::Frame& frame) {
+        if (frame.index == 3) {
+            start = Band(frame);
+            testing_api::KeyDown(kRight);
+        } else if (frame.index == 20) {
+            held = Band(frame);
+            testing_api::KeyUp(kRight);
+        } else if (frame.index == 23) {
+            released = Band(frame);
+        } else if (frame.index == 30) {
+            later = Band(frame);
+            testing_api::RequestClose();
+        }
+    });
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_NE(start, held);
+    EXPECT_EQ(released, later);
+}
+
+}  // namespace
