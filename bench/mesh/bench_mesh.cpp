@@ -1,18 +1,23 @@
 // Draws a mesh lit (a directional light with specular highlights and a point
 // light) and textured, turning, at 800x600, one DrawSubset per material, and
-// prints the median frame time (the thread's processor time, so that other
-// work on a shared machine does not count) and triangles per second:
+// prints the median frame time and triangles per second:
 //   bench_mesh FILE.x [frame.png]    an X file, its textures read beside it
 //   bench_mesh --sphere [frame.png]  a 10,000-triangle sphere made in code, two subsets
+// --threads N draws with N threads (default: one per core, as the game runs); with one,
+// frame times are the thread's processor time (other work on a shared machine does not
+// count), with more the wall clock. --frames N draws exactly N frames (for profilers).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <d3d9_test_hooks.h>
 #include <d3dx9.h>
 
+#include "reference_scene.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <string>
@@ -86,9 +91,10 @@ bool SavePng(IDirect3DDevice9* device, const char* path) {
     return ok;
 }
 
-double CpuMs() {
+// One drawing thread: its processor time. Several: the wall clock (measure on an idle machine).
+double FrameClockMs(int threads) {
     timespec ts;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    clock_gettime(threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
@@ -141,26 +147,27 @@ bool MakeSphereScene(IDirect3DDevice9* device, Scene* scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // --threads N and --frames N are taken out first; the rest keeps its places.
+    int threads = 0, fixedFrames = 0;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i) {
+        if (std::string(argv[i]) == "--threads" && i + 1 < argc)
+            threads = std::atoi(argv[++i]);
+        else if (std::string(argv[i]) == "--frames" && i + 1 < argc)
+            fixedFrames = std::atoi(argv[++i]);
+        else
+            args.push_back(argv[i]);
+    }
+    argc = (int)args.size();
+    argv = args.data();
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE.x|--sphere [frame.png]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n", argv[0]);
         return 2;
     }
+    d3d9_hooks::Get().rasterThreads = threads;
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    // A handle that names no window: frames are drawn in memory and shown nowhere.
-    pp.hDeviceWindow = reinterpret_cast<HWND>(uintptr_t{0x5EED});
-    IDirect3DDevice9* device = nullptr;
-    if (!d3d || FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                         D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device))) {
+    IDirect3DDevice9* device = reference_scene::CreateMemoryDevice(d3d, kWidth, kHeight);
+    if (!device) {
         std::fprintf(stderr, "no device\n");
         return 1;
     }
@@ -230,10 +237,10 @@ int main(int argc, char** argv) {
     std::vector<double> ms;
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
-    for (int frame = 0; Clock::now() - start < std::chrono::seconds(4); ++frame) {
-        double t0 = CpuMs();
+    for (int frame = 0; fixedFrames ? frame < fixedFrames : Clock::now() - start < std::chrono::seconds(4); ++frame) {
+        double t0 = FrameClockMs(threads);
         drawFrame(frame);
-        ms.push_back(CpuMs() - t0);
+        ms.push_back(FrameClockMs(threads) - t0);
     }
     std::sort(ms.begin(), ms.end());
     double median = ms[ms.size() / 2];
