@@ -425,6 +425,15 @@ void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const Triangl
 // ---- Entry points ------------------------------------------------------------------
 namespace {
 
+// True when a triangle lies wholly above or below the rows the target may draw (a band
+// of a split draw): it is passed over before any set-up. A pixel's centre is at its
+// integer row, and snapping moves a vertex by less than a pixel.
+bool OutsideRows(const RenderTarget& target, const RasterVertex* const t[3]) {
+    float top = (float)target.clip.top - 1.0f, bottom = (float)target.clip.bottom + 1.0f;
+    return (t[0]->y < top && t[1]->y < top && t[2]->y < top) ||
+           (t[0]->y > bottom && t[1]->y > bottom && t[2]->y > bottom);
+}
+
 bool SameRhw(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) {
     return a.rhw == b.rhw && a.rhw == c.rhw;
 }
@@ -456,6 +465,7 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
             const RasterVertex* second[3];
             vertices(v, i, first);
             vertices(v, i + 1, second);
+            if (OutsideRows(target, first) && OutsideRows(target, second)) continue;
             if (!SameRhw(*first[0], *first[1], *first[2]) || !SameRhw(*second[0], *second[1], *second[2])) break;
             if (!DrawPairFast(p, states, target, first, second)) break;
         }
@@ -464,6 +474,7 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
     for (; i < triangles; ++i) {
         const RasterVertex* t[3];
         vertices(v, i, t);
+        if (OutsideRows(target, t)) continue;
         DrawOne(p, target, &perspective, *t[0], *t[1], *t[2]);
     }
 }
