@@ -851,6 +851,7 @@ void Device::Rasterize(const std::vector<RasterVertex>& vertices, const std::fun
     const LONG top = target.clip.top, rows = target.clip.bottom - target.clip.top;
     m_Workers->Run(bands, [&](int band) {
         RenderTarget t = target;
+        t.band = true;
         t.clip.top = top + (LONG)((int64_t)rows * band / bands);
         t.clip.bottom = top + (LONG)((int64_t)rows * (band + 1) / bands);
         if (t.clip.top < t.clip.bottom) draw(t);

@@ -429,6 +429,7 @@ namespace {
 // of a split draw): it is passed over before any set-up. A pixel's centre is at its
 // integer row, and snapping moves a vertex by less than a pixel.
 bool OutsideRows(const RenderTarget& target, const RasterVertex* const t[3]) {
+    if (!target.band) return false;  // a whole draw: the set-up clips as it always does
     float top = (float)target.clip.top - 1.0f, bottom = (float)target.clip.bottom + 1.0f;
     return (t[0]->y < top && t[1]->y < top && t[2]->y < top) ||
            (t[0]->y > bottom && t[1]->y > bottom && t[2]->y > bottom);

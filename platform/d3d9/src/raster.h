@@ -29,6 +29,7 @@ struct RenderTarget {
     uint8_t* depthRowUniform;
     int width;           // of both buffers
     RECT clip;           // the viewport: nothing is drawn outside it
+    bool band;           // the clip is one band of rows of a draw split over threads
 };
 
 // The device states that drawing reads, and what is bound to stage 0.
