@@ -795,8 +795,19 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
     }
     state.viewport = m_Viewport;
     m_VertexStage.Begin(state, format);
-    m_VertexStage.Process(call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride, call.stride,
-                          call.vertexCount);
+    m_VertexStage.Reserve(call.vertexCount);
+    const uint8_t* first = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
+    const UINT count = call.vertexCount;
+    // Many vertices are shared out over the threads, each its own run of them.
+    if (count < kSplitVertices || m_Workers->Count() == 1) {
+        m_VertexStage.Process(first, call.stride, 0, count);
+    } else {
+        const int parts = m_Workers->Count() * kBandsPerThread;
+        m_Workers->Run(parts, [&](int part) {
+            m_VertexStage.Process(first, call.stride, (UINT)((uint64_t)count * part / parts),
+                                  (UINT)((uint64_t)count * (part + 1) / parts));
+        });
+    }
 
     m_Triangles.clear();
     IndexReader index{call.indices, call.index32};

@@ -120,6 +120,8 @@ private:
     // Draws smaller than this many pixels (of their box) stay on the calling thread.
     static constexpr double kSplitPixels = 16384.0;
     static constexpr int kBandsPerThread = 4;
+    // Draws with fewer vertices than this transform them on the calling thread.
+    static constexpr UINT kSplitVertices = 1024;
     void ReleaseStreams();
 
     Device() = default;

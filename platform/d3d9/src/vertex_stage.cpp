@@ -148,12 +148,15 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
     for (const D3DLIGHT9* light : state.lights) m_Light.lights.push_back(ToCameraSpace(*light, state.view));
 }
 
-void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT count) {
+void VertexStage::Reserve(UINT count) {
     m_Vertices.resize(count);
     m_Projected.resize(count);
+}
+
+void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end) {
     const VertexFormat& f = m_Format;
     const float (*m)[4] = m_WorldViewProj;
-    for (UINT i = 0; i < count; ++i) {
+    for (UINT i = begin; i < end; ++i) {
         const uint8_t* src = vertices + (size_t)i * stride;
         ClipVertex& out = m_Vertices[i];
         float p[3];

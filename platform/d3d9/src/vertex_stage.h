@@ -42,9 +42,11 @@ class VertexStage {
 public:
     // Prepares a draw: combined matrices, the normal matrix, lights in camera space.
     void Begin(const VertexStageState& state, const VertexFormat& format);
-    // Transforms and lights `count` vertices read from `vertices` (stride apart); they
-    // are then named 0 .. count - 1.
-    void Process(const uint8_t* vertices, UINT stride, UINT count);
+    // Makes room for `count` vertices, named 0 .. count - 1.
+    void Reserve(UINT count);
+    // Transforms and lights vertices begin .. end - 1, read from `vertices` (vertex 0;
+    // stride apart). Ranges that do not overlap may be processed at the same time.
+    void Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end);
     // Clips and projects one triangle of processed vertices and appends what is left of
     // it (none, one or several triangles) to `out`.
     void EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out);
