@@ -36,6 +36,19 @@ inline int64_t RoundHalfAway(double x) {
 int64_t FloorDiv256(int64_t v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
 int64_t CeilDiv256(int64_t v) { return -FloorDiv256(-v); }
 
+// Plane values and steps are kept within these bounds, so that evaluating a plane anywhere
+// in the guard band stays far inside 64 bits. No drawable value comes near them (the
+// largest are depth and texel positions, below 2^33); only slivers of a few 1/256 of a
+// pixel with hostile attributes reach them, and those values are clamped when used.
+constexpr double kMaxPlaneStep = 17592186044416.0;    // 2^44
+constexpr double kMaxPlaneValue = 1125899906842624.0;  // 2^50
+
+// v rounded, within [-limit, limit]; NaN gives 0.
+int64_t Bounded(double v, double limit) {
+    if (!(v == v)) return 0;
+    return RoundHalfAway(std::clamp(v, -limit, limit));
+}
+
 struct PlaneBuilder {
     double fx0, fy0, e1x, e1y, e2x, e2y, det;
     int ox, oy;
@@ -45,7 +58,8 @@ struct PlaneBuilder {
         double dadx = ((a1 - a0) * e2y - (a2 - a0) * e1y) / det;
         double dady = ((a2 - a0) * e1x - (a1 - a0) * e2x) / det;
         double atOrigin = a0 + (ox - fx0) * dadx + (oy - fy0) * dady;
-        return Plane{RoundHalfAway(atOrigin * scale), RoundHalfAway(dadx * scale), RoundHalfAway(dady * scale)};
+        return Plane{Bounded(atOrigin * scale, kMaxPlaneValue), Bounded(dadx * scale, kMaxPlaneStep),
+                     Bounded(dady * scale, kMaxPlaneStep)};
     }
 };
 
