@@ -1,29 +1,20 @@
-// D3DX texture loading over SDL2_image: the picture is decoded, converted to
-// 32-bit ARGB, colour-keyed, placed into a power-of-two A8R8G8B8 texture and
+// D3DX texture loading: the picture is decoded (picture.h), colour-keyed, placed into a power-of-two A8R8G8B8 texture and
 // given a box-filtered mip chain.
 #include "d3dx9tex.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include <failpoint.h>
 #include <win32_host.h>
 
+#include "picture.h"
+
 namespace {
 
-// A decoded picture as ARGB texels, row after row, no padding.
-struct Picture {
-    UINT width = 0;
-    UINT height = 0;
-    bool hasAlpha = false;
-    D3DXIMAGE_FILEFORMAT fileFormat = D3DXIFF_BMP;
-    std::vector<DWORD> texels;
-};
+using picture::Picture;
 
 // The smallest power of two not below n (n >= 1).
 UINT RoundUpPow2(UINT n) {
@@ -43,84 +34,24 @@ UINT FullChainLength(UINT w, UINT h) {
     return levels;
 }
 
-D3DXIMAGE_FILEFORMAT DetectFileFormat(SDL_RWops* rw, const std::string& name) {
-    if (IMG_isPNG(rw)) return D3DXIFF_PNG;
-    if (IMG_isJPG(rw)) return D3DXIFF_JPG;
-    if (IMG_isBMP(rw)) return D3DXIFF_BMP;
-    if (IMG_isPNM(rw)) return D3DXIFF_PPM;
-    std::string ext = name.size() >= 4 ? name.substr(name.size() - 4) : name;
-    for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".dds") return D3DXIFF_DDS;
-    if (ext == ".tga") return D3DXIFF_TGA;
-    return D3DXIFF_BMP;
-}
-
-// The colour type of a PNG's header (0 grey, 2 RGB, 3 palette, 4 grey and
-// alpha, 6 RGBA), or -1; the read position is put back.
-int ReadPngColorType(SDL_RWops* rw) {
-    Uint8 header[26];
-    Sint64 start = SDL_RWtell(rw);
-    bool ok = SDL_RWread(rw, header, sizeof(header), 1) == 1;
-    SDL_RWseek(rw, start, RW_SEEK_SET);
-    return ok ? header[25] : -1;
-}
-
-// A grey PNG with a transparent grey value comes from the decoder as two bytes
-// per pixel, grey then alpha, under a 16-bit RGB label; it is read as what it is.
-void CopyGreyAlpha(SDL_Surface* decoded, Picture* picture) {
-    picture->width = static_cast<UINT>(decoded->w);
-    picture->height = static_cast<UINT>(decoded->h);
-    picture->hasAlpha = true;
-    picture->texels.resize(static_cast<size_t>(decoded->w) * decoded->h);
-    SDL_LockSurface(decoded);
-    for (int y = 0; y < decoded->h; ++y) {
-        const auto* row = static_cast<const Uint8*>(decoded->pixels) + static_cast<size_t>(y) * decoded->pitch;
-        for (int x = 0; x < decoded->w; ++x) {
-            DWORD grey = row[2 * x], alpha = row[2 * x + 1];
-            picture->texels[static_cast<size_t>(y) * decoded->w + x] = alpha << 24 | grey * 0x010101u;
-        }
-    }
-    SDL_UnlockSurface(decoded);
-}
-
-// Decodes the file; D3D_OK or D3DXERR_INVALIDDATA (cannot be opened or read).
+// Reads the whole file into memory (at most MAX_FILE_BYTES) and decodes it;
+// D3D_OK or D3DXERR_INVALIDDATA (cannot be opened, read or decoded).
 HRESULT LoadPicture(const char* srcFile, Picture* picture) {
     // File names come in code page 932; the file system speaks UTF-8.
     char path[1024];
     host::Cp932ToUtf8(srcFile, path, sizeof(path));
 
-    SDL_RWops* rw = SDL_RWFromFile(path, "rb");
-    if (!rw) return D3DXERR_INVALIDDATA;
-    picture->fileFormat = DetectFileFormat(rw, path);
-    int pngColorType = picture->fileFormat == D3DXIFF_PNG ? ReadPngColorType(rw) : -1;
-    SDL_Surface* decoded = IMG_Load_RW(rw, 1);
-    if (!decoded) return D3DXERR_INVALIDDATA;
-    if (decoded->w <= 0 || decoded->h <= 0) {
-        SDL_FreeSurface(decoded);
-        return D3DXERR_INVALIDDATA;
-    }
-    if (pngColorType == 0 && decoded->format->BytesPerPixel == 2) {
-        CopyGreyAlpha(decoded, picture);
-        SDL_FreeSurface(decoded);
-        return D3D_OK;
-    }
-    picture->hasAlpha = decoded->format->Amask != 0 || SDL_HasColorKey(decoded) == SDL_TRUE;
-
-    // Palette colour keys become alpha 0 in the conversion, as transparency of the file.
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (!argb) return D3DXERR_INVALIDDATA;
-
-    picture->width = static_cast<UINT>(argb->w);
-    picture->height = static_cast<UINT>(argb->h);
-    picture->texels.resize(static_cast<size_t>(argb->w) * argb->h);
-    SDL_LockSurface(argb);
-    for (int y = 0; y < argb->h; ++y) {
-        const auto* row = static_cast<const Uint8*>(argb->pixels) + static_cast<size_t>(y) * argb->pitch;
-        std::memcpy(&picture->texels[static_cast<size_t>(y) * argb->w], row, sizeof(DWORD) * argb->w);
-    }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
+    FILE* file = std::fopen(path, "rb");
+    if (!file) return D3DXERR_INVALIDDATA;
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[65536];
+    size_t n = 0;
+    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() + n <= picture::MAX_FILE_BYTES)
+        bytes.insert(bytes.end(), chunk, chunk + n);
+    bool whole = n == 0 && !std::ferror(file);
+    std::fclose(file);
+    if (!whole) return D3DXERR_INVALIDDATA;
+    if (!picture::Decode(picture::Bytes{bytes.data(), bytes.size()}, picture)) return D3DXERR_INVALIDDATA;
     return D3D_OK;
 }
 
