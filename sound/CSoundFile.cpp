@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <ansi_file.h>
+
 namespace {
 
 constexpr int OGG_HEADER_SIZE = 46;
@@ -111,7 +113,8 @@ bool CSoundFile::ReadDataChunk() {
 }
 
 bool CSoundFile::OggOpen(const char* fileName) {
-    FILE* file = std::fopen(fileName, "rb");
+    // The C run-time opens names in code page 932, as every file of the program.
+    FILE* file = OpenFileAnsi(fileName, "rb");
     if (!file) return false;
     if (ov_open(file, &m_Vorbis, nullptr, 0) < 0) {
         std::fclose(file);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include <failpoint.h>
-#include <win32_host.h>
+#include <ansi_file.h>
 
 #include "picture.h"
 
@@ -38,10 +38,7 @@ UINT FullChainLength(UINT w, UINT h) {
 // D3D_OK or D3DXERR_INVALIDDATA (cannot be opened, read or decoded).
 HRESULT LoadPicture(const char* srcFile, Picture* picture) {
     // File names come in code page 932; the file system speaks UTF-8.
-    char path[1024];
-    host::Cp932ToUtf8(srcFile, path, sizeof(path));
-
-    FILE* file = std::fopen(path, "rb");
+    FILE* file = OpenFileAnsi(srcFile, "rb");
     if (!file) return D3DXERR_INVALIDDATA;
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];

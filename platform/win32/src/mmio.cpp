@@ -34,7 +34,7 @@ bool Matches(UINT flags, FOURCC id, FOURCC type, FOURCC wantId, FOURCC wantType)
 HMMIO mmioOpenA(LPSTR fileName, LPMMIOINFO, DWORD flags) {
     // Only reading is offered.
     if (!fileName || (flags & (MMIO_WRITE | MMIO_READWRITE))) return nullptr;
-    FILE* file = std::fopen(fileName, "rb");
+    FILE* file = OpenFileAnsi(fileName, "rb");  // the name is in code page 932
     if (!file) return nullptr;
     return new MMIO_FILE{file};
 }

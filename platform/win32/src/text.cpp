@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "ansi_file.h"
 #include "win32_host.h"
 
 namespace {
@@ -45,3 +46,12 @@ void Cp932ToUtf8(const char* cp932, char* out, size_t outSize) {
 }
 
 }  // namespace host
+
+std::FILE* OpenFileAnsi(const char* fileName, const char* mode) {
+    if (!fileName || !mode) return nullptr;
+    // A name that does not fit is not cut to another file's name: refused.
+    char path[4096];
+    host::Cp932ToUtf8(fileName, path, sizeof(path));
+    if (std::strlen(path) + 4 >= sizeof(path)) return nullptr;
+    return std::fopen(path, mode);
+}
