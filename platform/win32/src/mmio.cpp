@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "ansi_file.h"
 #include "mmsystem.h"
 
 struct MMIO_FILE {
