@@ -50,8 +50,9 @@ DWORD ArgbFromCmyk(const JSAMPLE* p, bool inverted) {
 
 // Runs the whole decode; false on any error. Locals that change after setjmp
 // are not used after a jump.
+// `cmykRow` belongs to the caller: a jump out of libjpeg runs no destructor here.
 bool Run(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progress_mgr* progress, Bytes file,
-         Picture* picture) {
+         Picture* picture, std::vector<JSAMPLE>* cmykRow) {
     if (setjmp(errors->jump)) return false;
     jpeg_create_decompress(cinfo);
     cinfo->progress = progress;
@@ -73,13 +74,13 @@ bool Run(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progress_mgr*
     picture->hasAlpha = false;
     picture->fileFormat = D3DXIFF_JPG;
     picture->texels.assign(static_cast<size_t>(w) * h, 0xFF000000u);
-    std::vector<JSAMPLE> cmykRow(cmyk ? static_cast<size_t>(w) * 4 : 0);
+    cmykRow->resize(cmyk ? static_cast<size_t>(w) * 4 : 0);
     while (cinfo->output_scanline < h) {
         DWORD* out = &picture->texels[static_cast<size_t>(cinfo->output_scanline) * w];
-        JSAMPROW row = cmyk ? cmykRow.data() : reinterpret_cast<JSAMPROW>(out);
+        JSAMPROW row = cmyk ? cmykRow->data() : reinterpret_cast<JSAMPROW>(out);
         if (jpeg_read_scanlines(cinfo, &row, 1) != 1) return false;
         if (cmyk)
-            for (UINT x = 0; x < w; ++x) out[x] = ArgbFromCmyk(&cmykRow[static_cast<size_t>(x) * 4], cinfo->saw_Adobe_marker);
+            for (UINT x = 0; x < w; ++x) out[x] = ArgbFromCmyk(&(*cmykRow)[static_cast<size_t>(x) * 4], cinfo->saw_Adobe_marker);
     }
     jpeg_finish_decompress(cinfo);
     return true;
@@ -97,7 +98,8 @@ bool DecodeJpeg(Bytes file, Picture* picture) {
     errors.base.emit_message = IgnoreMessage;
     jpeg_progress_mgr progress{};
     progress.progress_monitor = CountScans;
-    bool ok = Run(&cinfo, &errors, &progress, file, picture);
+    std::vector<JSAMPLE> cmykRow;
+    bool ok = Run(&cinfo, &errors, &progress, file, picture, &cmykRow);
     jpeg_destroy_decompress(&cinfo);
     if (!ok) picture->texels.clear();
     return ok;
