@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "internal.h"
+#include "signals.h"
 #include "win32_host.h"
 #include "mmsystem.h"
 #include "win32_testing.h"
@@ -33,6 +34,8 @@ bool EnsureVideo() {
             return false;
         }
     }
+    // A second SIGINT or SIGTERM while the first waits ends the program.
+    InstallQuitSignals();
     state = 1;
     // Game controllers play as the keyboard; without them the program runs on.
     StartGameControllers();
@@ -243,6 +246,7 @@ void TranslateEvent(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT:
             // SIGINT, SIGTERM or the session ending: every window is asked to close.
+            win32::QuitSignalTaken();
             for (Window* window : LiveWindows()) PostToQueue(window->handle, WM_CLOSE, 0, 0);
             break;
         case SDL_WINDOWEVENT:
