@@ -284,6 +284,36 @@ TEST_F(PictureFormats, ClaimsBeyondTheFileOrTheDeviceAreRefusedBeforeAnyAllocati
     }
 }
 
+// A device whose textures are at most 256 texels wide and 128 high.
+class SmallDevice : public fake::Device {
+public:
+    HRESULT GetDeviceCaps(D3DCAPS9* caps) override {
+        *caps = D3DCAPS9{};
+        caps->MaxTextureWidth = 256;
+        caps->MaxTextureHeight = 128;
+        return D3D_OK;
+    }
+};
+
+TEST_F(PictureFormats, PicturesLargerThanTheDevicesTexturesAreRefused) {
+    SmallDevice small;
+    struct Case {
+        int w, h;
+        HRESULT expected;
+    } cases[] = {{256, 128, D3D_OK}, {257, 16, D3DXERR_INVALIDDATA}, {16, 129, D3DXERR_INVALIDDATA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+        ASSERT_TRUE(pictures::WritePng("sized.png", c.w, c.h, pictures::Pattern));
+        IDirect3DTexture9* made = nullptr;
+        EXPECT_EQ(c.expected, D3DXCreateTextureFromFileExA(&small, "sized.png", 0, 0, 1, 0, D3DFMT_UNKNOWN,
+                                                           D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0,
+                                                           nullptr, nullptr, &made));
+        if (made) made->Release();
+        EXPECT_EQ(c.expected == D3D_OK ? 1u : 0u, small.requests.size());
+        small.requests.clear();
+    }
+}
+
 TEST_F(PictureFormats, FormatsTheLoaderDoesNotReadAreRefused) {
     const std::string cases[] = {
         std::string("GIF89a\x01\x00\x01\x00\x80\x00\x00\x00\x00\x00\xff\xff\xff!\xf9\x04\x01\x00\x00\x00\x00,"

@@ -13,7 +13,7 @@
 
 namespace picture {
 
-// The device's largest texture side.
+// The largest picture side where the device does not tell its own.
 constexpr UINT MAX_SIDE = 8192;
 // The loader's budget: at most this many pixels per picture (64 MB as ARGB).
 constexpr uint64_t MAX_PIXELS = 16u * 1024 * 1024;
@@ -29,16 +29,18 @@ struct Picture {
     std::vector<DWORD> texels;
 };
 
-// The bytes of one file.
+// The bytes of one file, and the largest picture the device can take.
 struct Bytes {
     const uint8_t* data;
     size_t size;
+    UINT maxWidth = MAX_SIDE;
+    UINT maxHeight = MAX_SIDE;
 };
 
-// Whether a picture of w×h fits the device and the budget, and whether a file
-// of `fileBytes` can hold it when each byte codes at most `pixelsPerByte`
-// pixels in its format.
-bool SizeAllowed(uint64_t w, uint64_t h, size_t fileBytes, uint64_t pixelsPerByte);
+// Whether a picture of w×h fits the device and the budget, and whether the
+// file can hold it when each byte codes at most `pixelsPerByte` pixels in its
+// format.
+bool SizeAllowed(uint64_t w, uint64_t h, const Bytes& file, uint64_t pixelsPerByte);
 
 // Each decoder: true with the picture filled, false for a file it cannot read
 // or that claims more than the limits allow.

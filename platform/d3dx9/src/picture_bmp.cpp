@@ -134,9 +134,8 @@ bool DecodeBmp(Bytes file, Picture* picture) {
     // Every row must be in the file before anything is allocated.
     const uint64_t offset = U32(file.data + 10);
     const uint64_t stride = (h.width * bits + 31) / 32 * 4;
-    if (h.width == 0 || h.height == 0 || h.width > MAX_SIDE || h.height > MAX_SIDE) return false;
+    if (!SizeAllowed(h.width, h.height, file, 8)) return false;
     if (offset > file.size || stride * h.height > file.size - offset) return false;
-    if (!SizeAllowed(h.width, h.height, file.size, 8)) return false;
 
     const UINT w = static_cast<UINT>(h.width), height = static_cast<UINT>(h.height);
     const Channel red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]), alpha(h.masks[3]);

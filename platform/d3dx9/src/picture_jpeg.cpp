@@ -59,7 +59,7 @@ bool Run(jpeg_decompress_struct* cinfo, ErrorManager* errors, jpeg_progress_mgr*
     cinfo->mem->max_memory_to_use = MAX_DECODER_MEMORY;
     jpeg_mem_src(cinfo, file.data, static_cast<unsigned long>(file.size));
     if (jpeg_read_header(cinfo, TRUE) != JPEG_HEADER_OK) return false;
-    if (!SizeAllowed(cinfo->image_width, cinfo->image_height, file.size, JPEG_PIXELS_PER_BYTE)) return false;
+    if (!SizeAllowed(cinfo->image_width, cinfo->image_height, file, JPEG_PIXELS_PER_BYTE)) return false;
     bool cmyk = cinfo->jpeg_color_space == JCS_CMYK || cinfo->jpeg_color_space == JCS_YCCK;
     // B, G, R, A in memory: one little-endian ARGB texel.
     cinfo->out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;

@@ -48,7 +48,7 @@ bool ReadRows(png_structp png, png_infop info, png_bytep* rows) {
 bool ReadHeader(png_structp png, png_infop info, Reader* reader, png_uint_32* w, png_uint_32* h, bool* alpha) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_read_fn(png, reader, ReadFromMemory);
-    png_set_user_limits(png, MAX_SIDE, MAX_SIDE);
+    png_set_user_limits(png, reader->file.maxWidth, reader->file.maxHeight);
     png_set_chunk_malloc_max(png, MAX_CHUNK_BYTES);
     png_set_chunk_cache_max(png, MAX_CACHED_CHUNKS);
     png_read_info(png, info);
@@ -83,7 +83,7 @@ bool DecodePng(Bytes file, Picture* picture) {
     Reader reader{file, 0};
     png_uint_32 w = 0, h = 0;
     bool alpha = false;
-    bool ok = ReadHeader(png, info, &reader, &w, &h, &alpha) && SizeAllowed(w, h, file.size, PNG_PIXELS_PER_BYTE);
+    bool ok = ReadHeader(png, info, &reader, &w, &h, &alpha) && SizeAllowed(w, h, file, PNG_PIXELS_PER_BYTE);
     if (ok) {
         picture->width = w;
         picture->height = h;

@@ -67,7 +67,7 @@ bool DecodeTga(Bytes file, Picture* picture) {
     // Plain data must be whole in the file; coded data can at most repeat.
     if (at > file.size) return false;
     if (!rle && count * pixelBytes > file.size - at) return false;
-    if (!SizeAllowed(h.width, h.height, file.size, rle ? TGA_PIXELS_PER_BYTE : 1)) return false;
+    if (!SizeAllowed(h.width, h.height, file, rle ? TGA_PIXELS_PER_BYTE : 1)) return false;
 
     auto decode = [&](const uint8_t* p) -> DWORD {
         if (kind == 1) {
@@ -127,10 +127,10 @@ bool Decode(Bytes file, Picture* picture) {
     return false;
 }
 
-bool SizeAllowed(uint64_t w, uint64_t h, size_t fileBytes, uint64_t pixelsPerByte) {
-    if (w == 0 || h == 0 || w > MAX_SIDE || h > MAX_SIDE) return false;
+bool SizeAllowed(uint64_t w, uint64_t h, const Bytes& file, uint64_t pixelsPerByte) {
+    if (w == 0 || h == 0 || w > file.maxWidth || h > file.maxHeight) return false;
     const uint64_t pixels = w * h;
-    return pixels <= MAX_PIXELS && pixels <= uint64_t(fileBytes) * pixelsPerByte;
+    return pixels <= MAX_PIXELS && pixels <= uint64_t(file.size) * pixelsPerByte;
 }
 
 }  // namespace picture

@@ -34,9 +34,10 @@ UINT FullChainLength(UINT w, UINT h) {
     return levels;
 }
 
-// Reads the whole file into memory (at most MAX_FILE_BYTES) and decodes it;
-// D3D_OK or D3DXERR_INVALIDDATA (cannot be opened, read or decoded).
-HRESULT LoadPicture(const char* srcFile, Picture* picture) {
+// Reads the whole file into memory (at most MAX_FILE_BYTES) and decodes a
+// picture the device can take; D3D_OK or D3DXERR_INVALIDDATA (cannot be
+// opened, read or decoded, or larger than the device's textures).
+HRESULT LoadPicture(IDirect3DDevice9* device, const char* srcFile, Picture* picture) {
     // File names come in code page 932; the file system speaks UTF-8.
     FILE* file = OpenFileAnsi(srcFile, "rb");
     if (!file) return D3DXERR_INVALIDDATA;
@@ -48,7 +49,13 @@ HRESULT LoadPicture(const char* srcFile, Picture* picture) {
     bool whole = n == 0 && !std::ferror(file);
     std::fclose(file);
     if (!whole) return D3DXERR_INVALIDDATA;
-    if (!picture::Decode(picture::Bytes{bytes.data(), bytes.size()}, picture)) return D3DXERR_INVALIDDATA;
+    picture::Bytes content{bytes.data(), bytes.size()};
+    D3DCAPS9 caps{};
+    if (SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth && caps.MaxTextureHeight) {
+        content.maxWidth = std::min<UINT>(caps.MaxTextureWidth, picture::MAX_SIDE);
+        content.maxHeight = std::min<UINT>(caps.MaxTextureHeight, picture::MAX_SIDE);
+    }
+    if (!picture::Decode(content, picture)) return D3DXERR_INVALIDDATA;
     return D3D_OK;
 }
 
@@ -175,7 +182,7 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
     if (HRESULT hr = FailPointCheck("D3DXCreateTextureFromFileExA"); hr != S_OK) return hr;
 
     Picture picture;
-    HRESULT hr = LoadPicture(srcFile, &picture);
+    HRESULT hr = LoadPicture(device, srcFile, &picture);
     if (FAILED(hr)) return hr;
     ApplyColorKey(&picture, colorKey);
 
