@@ -344,7 +344,9 @@ TEST_F(PictureFormats, JapaneseFileNameOpensUnderItsUtf8Name) {
 }
 
 // Inputs that once made the loader loop, allocate without bound or read past
-// its data: each is refused or loaded, within the limits.
+// its data: each is refused or loaded, within the limits. Those named other-*
+// are in formats the loader does not read (they were once handed to decoders
+// of every format): refused.
 TEST_F(PictureFormats, RegressionInputsEndCleanly) {
     const fs::path dir = fs::path(HK_SOURCE_DIR) / "tests/graphics/regress";
     ASSERT_TRUE(fs::is_directory(dir)) << dir;
@@ -354,6 +356,9 @@ TEST_F(PictureFormats, RegressionInputsEndCleanly) {
         ++files;
         HRESULT hr = Load(entry.path().string());
         EXPECT_TRUE(hr == D3D_OK || hr == D3DXERR_INVALIDDATA) << std::hex << hr;
+        if (entry.path().filename().string().rfind("other-", 0) == 0) {
+            EXPECT_EQ(D3DXERR_INVALIDDATA, hr);
+        }
         if (SUCCEEDED(hr)) {
             EXPECT_LE(uint64_t(info.Width) * info.Height, 16u * 1024 * 1024);
         } else {
