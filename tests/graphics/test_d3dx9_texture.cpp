@@ -6,6 +6,7 @@
 #include <d3dx9tex.h>
 #include <failpoint.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "fake_device.h"
 #include "picture_files.h"
@@ -122,6 +123,17 @@ TEST_F(TextureLoading, ColorKeyTurnsExactMatchesTransparentBlack) {
         texture->Release();
         texture = nullptr;
     }
+}
+
+TEST_F(TextureLoading, NamesAreFoundWhateverTheirCaseAndSeparators) {
+    // Files named by meshes made on Windows: another case, backslashes.
+    mkdir("Models", 0755);
+    ASSERT_TRUE(pictures::WritePng("Models/Hull.png", 2, 2, [](int, int) { return 0xFF336699u; }));
+    ASSERT_EQ(D3D_OK, LoadForManager("models\\HULL.PNG", 0));
+    EXPECT_EQ(0xFF336699u, texture->At(0, 1, 1));
+    texture->Release();
+    texture = nullptr;
+    EXPECT_EQ(D3DXERR_INVALIDDATA, LoadForManager("models\\keel.png", 0));
 }
 
 TEST_F(TextureLoading, FileFormatAndPictureFormatAreReported) {

@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
-#include <failpoint.h>
 #include <ansi_file.h>
+#include <failpoint.h>
+#include <win32_host.h>
 
+#include "file_lookup.h"
 #include "picture.h"
 
 namespace {
@@ -38,8 +41,15 @@ UINT FullChainLength(UINT w, UINT h) {
 // picture the device can take; D3D_OK or D3DXERR_INVALIDDATA (cannot be
 // opened, read or decoded, or larger than the device's textures).
 HRESULT LoadPicture(IDirect3DDevice9* device, const char* srcFile, Picture* picture) {
-    // File names come in code page 932; the file system speaks UTF-8.
+    // File names come in code page 932; the file system speaks UTF-8. A name that does not
+    // exist as written is looked up as Windows would find it: backslashes as separators, any case.
     FILE* file = OpenFileAnsi(srcFile, "rb");
+    if (!file) {
+        char path[4096];
+        host::Cp932ToUtf8(srcFile, path, sizeof(path));
+        std::string found = d3dx_file::FindFile(path);
+        if (!found.empty()) file = std::fopen(found.c_str(), "rb");
+    }
     if (!file) return D3DXERR_INVALIDDATA;
     std::vector<uint8_t> bytes;
     uint8_t chunk[65536];
