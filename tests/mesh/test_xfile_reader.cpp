@@ -398,6 +398,13 @@ TEST_F(XFileReaderTest, LoadFromFileFindsNamesWhateverTheirCaseAndReportsMissing
     ASSERT_NE(nullptr, mesh);
     mesh->Release();
     materials->Release();
+    // A Japanese name: the program gives it in code page 932, the disk holds its UTF-8 form.
+    ASSERT_TRUE(xtest::WriteFile(reinterpret_cast<const char*>(u8"立方体.x"), CubeText()));
+    EXPECT_EQ(D3D_OK, D3DXLoadMeshFromXA("立方体.x", D3DXMESH_MANAGED, Device(), nullptr, &materials, nullptr, &count,
+                                         &mesh));
+    ASSERT_NE(nullptr, mesh);
+    mesh->Release();
+    materials->Release();
     EXPECT_EQ(D3DXFERR_FILENOTFOUND, D3DXLoadMeshFromXA("nothing_here.x", D3DXMESH_MANAGED, Device(), nullptr,
                                                         &materials, nullptr, &count, &mesh));
     EXPECT_EQ(nullptr, mesh);
