@@ -247,8 +247,13 @@ int Box::Run() {
 }
 
 int ShowBox(HWND owner, const std::string& caption, const std::string& text, UINT type) {
-    static box::Faces* faces = box::Faces::Open().release();  // kept for later boxes
-    if (!faces) return 0;
+    // Kept for later boxes once found; a lookup that failed is tried again at the next box.
+    static box::Faces* faces = nullptr;
+    if (!faces) faces = box::Faces::Open().release();
+    if (!faces) {
+        std::fprintf(stderr, "message box: no typeface to draw it with\n");
+        return 0;
+    }
     HWND active = GetForegroundWindow();
     int answer = 0;
     {
