@@ -118,7 +118,7 @@ private:
     void DrawTriangles(const RasterStates& states);
     void Rasterize(const std::vector<RasterVertex>& vertices, const std::function<void(const RenderTarget&)>& draw);
     // Draws smaller than this many pixels (of their box) stay on the calling thread.
-    static constexpr double kSplitPixels = 16384.0;
+    static constexpr double kSplitPixels = 65536.0;
     static constexpr int kBandsPerThread = 4;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;
