@@ -81,16 +81,6 @@ IDirect3DTexture9* MakeChecker(IDirect3DDevice9* device, D3DCOLOR a, D3DCOLOR b)
     return texture;
 }
 
-bool SavePng(IDirect3DDevice9* device, const char* path) {
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!d3d9_hooks::ReadRenderTarget(device, &pixels, &w, &h)) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = s && IMG_SavePNG(s, path) == 0;
-    if (s) SDL_FreeSurface(s);
-    return ok;
-}
-
 // One drawing thread: its processor time. Several: the wall clock (measure on an idle machine).
 double FrameClockMs(int threads) {
     timespec ts;
@@ -231,7 +221,7 @@ int main(int argc, char** argv) {
     };
     if (argc > 2) {
         drawFrame(20);
-        if (!SavePng(device, argv[2])) std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        if (!reference_scene::SavePng(device, argv[2])) std::fprintf(stderr, "cannot write %s\n", argv[2]);
     }
     for (int i = 0; i < 10; ++i) drawFrame(i);  // warm-up
     std::vector<double> ms;

@@ -3,12 +3,23 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <d3d9_test_hooks.h>
 
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 namespace reference_scene {
+
+bool SavePng(IDirect3DDevice9* device, const char* path) {
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    if (!d3d9_hooks::ReadRenderTarget(device, &pixels, &w, &h)) return false;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+    bool ok = s && IMG_SavePNG(s, path) == 0;
+    if (s) SDL_FreeSurface(s);
+    return ok;
+}
 
 IDirect3DDevice9* CreateMemoryDevice(IDirect3D9* d3d, int width, int height) {
     D3DPRESENT_PARAMETERS pp{};

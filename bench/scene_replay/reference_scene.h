@@ -35,6 +35,8 @@ IDirect3DDevice9* CreateMemoryDevice(IDirect3D9* d3d, int width, int height);
 bool ReadScene(const std::string& dir, Scene* scene);
 // Loads a picture of the scene into a managed A8R8G8B8 texture; null on failure.
 IDirect3DTexture9* LoadTexture(IDirect3DDevice9* device, const std::string& path);
+// Writes the device's back buffer as a PNG file; false when that fails.
+bool SavePng(IDirect3DDevice9* device, const char* path);
 // Clears, draws the quads in order and presents.
 void DrawFrame(IDirect3DDevice9* device, const std::vector<Quad>& quads, const std::vector<IDirect3DTexture9*>& textures);
 

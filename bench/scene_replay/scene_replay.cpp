@@ -65,16 +65,6 @@ double ClippedArea(const Quad& q, double w, double h) {
 }
 
 // One frame as the README says: clear, then per quad the sprite states and a fan of two.
-bool SavePng(IDirect3DDevice9* device, const char* path) {
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
-    if (!d3d9_hooks::ReadRenderTarget(device, &pixels, &w, &h)) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-    bool ok = s && IMG_SavePNG(s, path) == 0;
-    if (s) SDL_FreeSurface(s);
-    return ok;
-}
-
 
 // ---- Floating-point reference of one frame ---------------------------------------------
 struct Picture {
@@ -224,7 +214,7 @@ int main(int argc, char** argv) {
 
     if (argc > 2 && std::string(argv[2]) != "--check") {
         DrawFrame(device, scene.frames[0], textures);
-        if (!SavePng(device, argv[2])) std::fprintf(stderr, "cannot write %s\n", argv[2]);
+        if (!reference_scene::SavePng(device, argv[2])) std::fprintf(stderr, "cannot write %s\n", argv[2]);
     }
     if (std::string(argv[argc - 1]) == "--check") CheckFrame0(device, scene, textures);
 
