@@ -175,6 +175,45 @@ TEST_F(ThreadsTest, TheReferenceSceneDoesNotDependOnTheNumberOfThreads) {
     }
 }
 
+// With helper threads the draws of a scene are drawn together at its end: a texture
+// changed or released and a clear made in the middle of the scene must still act in the
+// order of the calls.
+TEST_F(ThreadsTest, TexturesChangedAndClearsInASceneKeepTheOrderOfTheCalls) {
+    std::vector<uint32_t> frames[2];
+    for (int threads : {1, 2}) {
+        SCOPED_TRACE(threads);
+        testing_api::SetRasterThreads(threads);
+        MakeDevice(320, 240);
+        IDirect3DTexture9* texture = MakeTexture(4, 4, [](UINT, UINT) { return 0xFFFF0000u; });
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+        m_Device->SetTexture(0, texture);
+        DrawQuad(0, 0, 160, 240, 0, 0, 1, 1);  // red, as the texture is now
+        D3DLOCKED_RECT locked;
+        ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] = 0xFF00FF00u;
+        ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+        DrawQuad(160, 0, 320, 240, 0, 0, 1, 1);  // green
+        D3DRECT middle{100, 100, 220, 140};
+        ASSERT_EQ(D3D_OK, m_Device->Clear(1, &middle, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0));
+        DrawQuad(200, 120, 240, 200, 0, 0, 1, 1);  // green again, over part of the clear
+        // The last reference goes before the scene ends.
+        m_Device->SetTexture(0, nullptr);
+        EXPECT_EQ(0u, texture->Release());
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+        EXPECT_EQ(0xFFFF0000u, Pixel(50, 50));
+        EXPECT_EQ(0xFF00FF00u, Pixel(250, 50));
+        EXPECT_EQ(0xFF0000FFu, Pixel(110, 110));  // the clear over the red
+        EXPECT_EQ(0xFF0000FFu, Pixel(180, 110));  // and over the green
+        EXPECT_EQ(0xFF00FF00u, Pixel(210, 130));  // the draw after the clear
+        frames[threads - 1] = Pixels();
+    }
+    EXPECT_EQ(frames[0], frames[1]);
+}
+
 // Presents as fast as they can be made for a while; returns how many went through and
 // how long it took in seconds.
 double Seconds() {

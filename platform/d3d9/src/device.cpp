@@ -94,6 +94,7 @@ HRESULT Device::Create(IDirect3D9* parent, HWND focusWindow, DWORD behaviour, co
     d->m_Behaviour = behaviour;
     int threads = d3d9_hooks::Get().rasterThreads;
     d->m_Workers = std::make_unique<Workers>(threads > 0 ? threads : Workers::DefaultCount());
+    d->m_Queue = std::make_shared<DrawQueue>(d->m_Workers.get());
     HRESULT hr = d->AllocateBuffers(params);
     if (FAILED(hr)) {
         delete d;
@@ -106,6 +107,7 @@ HRESULT Device::Create(IDirect3D9* parent, HWND focusWindow, DWORD behaviour, co
 }
 
 Device::~Device() {
+    if (m_Queue) m_Queue->Discard();
     UnbindTextures();
     ReleaseStreams();
     if (m_Parent) m_Parent->Release();
@@ -217,6 +219,7 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
     D3DPRESENT_PARAMETERS resolved;
     HRESULT hr = ResolvePresentParameters(*params, m_FocusWindow, &resolved);
     if (FAILED(hr)) return hr;
+    m_Queue->Discard();  // drawn into buffers that are about to be replaced
     hr = AllocateBuffers(resolved);
     if (FAILED(hr)) {
         m_Loss = Loss::NotReset;
@@ -249,6 +252,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
         return D3DERR_DEVICELOST;
     }
     if (HRESULT hr = FailPointCheck("Present"); hr != S_OK) return hr;
+    m_Queue->Flush();  // a scene left open
 
     const int w = (int)m_Params.BackBufferWidth, h = (int)m_Params.BackBufferHeight;
     HWND window = PresentWindow(destWindowOverride);
@@ -298,6 +302,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     HRESULT hr;
     Texture* created = Texture::Create(width, height, levels, usage, format, pool, &hr);
     if (!created) return hr;
+    created->SetDrawQueue(m_Queue);
     *texture = created;
     return D3D_OK;
 }
@@ -312,6 +317,7 @@ HRESULT Device::BeginScene() {
 HRESULT Device::EndScene() {
     if (!m_InScene) return D3DERR_INVALIDCALL;
     m_InScene = false;
+    m_Queue->Flush();
     return D3D_OK;
 }
 
@@ -323,6 +329,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
     if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(m_Params.AutoDepthStencilFormat)))
         return D3DERR_INVALIDCALL;
     if (!(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
+    m_Queue->Flush();  // the draws before the clear come first
 
     const LONG vx0 = (LONG)m_Viewport.X, vy0 = (LONG)m_Viewport.Y;
     const LONG vx1 = vx0 + (LONG)m_Viewport.Width, vy1 = vy0 + (LONG)m_Viewport.Height;
@@ -365,7 +372,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         };
         // Large clears are shared out in bands of rows like large draws.
         const LONG rows = y1 - y0;
-        if ((double)(x1 - x0) * rows < kSplitPixels || m_Workers->Count() == 1) {
+        if ((double)(x1 - x0) * rows < DrawQueue::kSplitPixels || m_Workers->Count() == 1) {
             clearRows(y0, y1);
             continue;
         }
@@ -757,15 +764,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
     }
     RasterStates states = States();
     if (!call.indices) {
-        const RasterVertex* v = m_Vertices.data();
-        const int count = (int)call.vertexCount;
-        Rasterize(m_Vertices, [&](const RenderTarget& target) {
-            switch (call.type) {
-                case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, v, count); break;
-                case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, v, count); break;
-                default: DrawTriangleFan(target, states, v, count); break;
-            }
-        });
+        Rasterize(call.type, m_Vertices, states);
         return D3D_OK;
     }
     // Indexed: the triangles are gathered as a list; a corner outside the declared range
@@ -777,7 +776,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
         if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
         m_Triangles.insert(m_Triangles.end(), {m_Vertices[ia], m_Vertices[ib], m_Vertices[ic]});
     });
-    DrawTriangles(states);
+    Rasterize(D3DPT_TRIANGLELIST, m_Triangles, states);
     return D3D_OK;
 }
 
@@ -821,52 +820,18 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
         }
         m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
     });
-    DrawTriangles(States());
+    Rasterize(D3DPT_TRIANGLELIST, m_Triangles, States());
     return D3D_OK;
 }
 
-void Device::DrawTriangles(const RasterStates& states) {
-    Rasterize(m_Triangles, [&](const RenderTarget& target) {
-        DrawTriangleList(target, states, m_Triangles.data(), (int)m_Triangles.size());
-    });
-}
-
-// Draws on every worker, each in its own band of rows, when the vertices cover enough of
-// the target to pay for it; else on the calling thread alone.
-void Device::Rasterize(const std::vector<RasterVertex>& vertices, const std::function<void(const RenderTarget&)>& draw) {
-    RenderTarget target = Target();
-    if (m_Workers->Count() == 1 || vertices.empty()) {
-        draw(target);
+// With helper threads the draw is queued and drawn with the rest of the scene's draws
+// (see DrawQueue); alone, the calling thread draws it at once.
+void Device::Rasterize(D3DPRIMITIVETYPE type, const std::vector<RasterVertex>& vertices, const RasterStates& states) {
+    if (m_Workers->Count() == 1) {
+        DrawVertices(type, Target(), states, vertices.data(), (int)vertices.size());
         return;
     }
-    float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
-    for (const RasterVertex& v : vertices) {
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    double w = std::min<double>(x1, target.clip.right) - std::max<double>(x0, target.clip.left);
-    double h = std::min<double>(y1, target.clip.bottom) - std::max<double>(y0, target.clip.top);
-    if (!(w * h >= kSplitPixels)) {
-        draw(target);
-        return;
-    }
-    // Textures read by the draw get their padded copies here, before the threads share them.
-    if (m_Textures[0] && (int64_t)m_Textures[0]->Width() * m_Textures[0]->Height() <= 2048 * 2048)
-        m_Textures[0]->Padded(m_States.sampler[0][D3DSAMP_ADDRESSU], m_States.sampler[0][D3DSAMP_ADDRESSV],
-                                             m_States.sampler[0][D3DSAMP_BORDERCOLOR]);
-    // More bands than threads, so that a thread that gets no processor time leaves only a
-    // small share to the others.
-    const int bands = m_Workers->Count() * kBandsPerThread;
-    const LONG top = target.clip.top, rows = target.clip.bottom - target.clip.top;
-    m_Workers->Run(bands, [&](int band) {
-        RenderTarget t = target;
-        t.band = true;
-        t.clip.top = top + (LONG)((int64_t)rows * band / bands);
-        t.clip.bottom = top + (LONG)((int64_t)rows * (band + 1) / bands);
-        if (t.clip.top < t.clip.bottom) draw(t);
-    });
+    m_Queue->Add(Target(), states, type, vertices);
 }
 
 }  // namespace d3d9impl

@@ -12,6 +12,7 @@
 
 #include "buffer.h"
 #include "device_states.h"
+#include "draw_queue.h"
 #include "raster.h"
 #include "texture.h"
 #include "vertex_stage.h"
@@ -83,8 +84,15 @@ public:
 
     // For the test interface: the buffers as they are now.
     const D3DPRESENT_PARAMETERS& Parameters() const { return m_Params; }
-    const std::vector<uint32_t>& ColorBuffer() const { return m_Color; }
-    const std::vector<uint32_t>& DepthBuffer() const { return m_Depth; }
+    // What is queued is drawn first.
+    const std::vector<uint32_t>& ColorBuffer() {
+        m_Queue->Flush();
+        return m_Color;
+    }
+    const std::vector<uint32_t>& DepthBuffer() {
+        m_Queue->Flush();
+        return m_Depth;
+    }
 
 private:
     enum class Loss { None, Lost, NotReset };
@@ -115,11 +123,8 @@ private:
     HRESULT DrawPretransformed(const DrawCall& call, const VertexFormat& format);
     HRESULT DrawUntransformed(const DrawCall& call, const VertexFormat& format);
     RasterStates States();
-    void DrawTriangles(const RasterStates& states);
-    void Rasterize(const std::vector<RasterVertex>& vertices, const std::function<void(const RenderTarget&)>& draw);
-    // Draws smaller than this many pixels (of their box) stay on the calling thread.
-    static constexpr double kSplitPixels = 65536.0;
-    static constexpr int kBandsPerThread = 4;
+    void Rasterize(D3DPRIMITIVETYPE type, const std::vector<RasterVertex>& vertices, const RasterStates& states);
+    static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;
     void ReleaseStreams();
@@ -159,10 +164,11 @@ private:
     Loss m_Loss = Loss::None;
     int m_ForcedLostChecks = 0;
     std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
-    std::vector<RasterVertex> m_Triangles;
+    std::vector<RasterVertex> m_Triangles;  // triangles as a list, three vertices each
     VertexStage m_VertexStage;
     std::unique_ptr<Workers> m_Workers;
-    std::chrono::steady_clock::time_point m_NextRefresh{};  // the earliest time of the next frame  // indexed pre-transformed triangles, three vertices each
+    std::shared_ptr<DrawQueue> m_Queue;  // textures made here hold it weakly, to draw it before they change
+    std::chrono::steady_clock::time_point m_NextRefresh{};  // the earliest time of the next frame
 };
 
 }  // namespace d3d9impl

@@ -528,4 +528,13 @@ void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, con
                   v);
 }
 
+void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
+                  int count) {
+    switch (type) {
+        case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, v, count); break;
+        case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, v, count); break;
+        default: DrawTriangleFan(target, states, v, count); break;
+    }
+}
+
 }  // namespace d3d9impl

@@ -44,5 +44,8 @@ struct RasterStates {
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
 void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
 void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
+// One of the three above by primitive type (a list, a strip, else a fan).
+void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
+                  int count);
 
 }  // namespace d3d9impl

@@ -1,6 +1,8 @@
 // IDirect3DTexture9 over plain memory; managed textures simply stay through resets.
 #include "texture.h"
 
+#include "draw_queue.h"
+
 #include <failpoint.h>
 
 #include <new>
@@ -91,8 +93,14 @@ ULONG Texture::AddRef() { return ++m_RefCount; }
 
 ULONG Texture::Release() {
     ULONG count = --m_RefCount;
-    if (count == 0) delete this;
+    if (count == 0 && m_DrawRefs == 0) delete this;
     return count;
+}
+
+void Texture::HoldForDraw() { ++m_DrawRefs; }
+
+void Texture::ReleaseFromDraw() {
+    if (--m_DrawRefs == 0 && m_RefCount == 0) delete this;
 }
 
 DWORD Texture::GetLevelCount() { return (DWORD)m_Levels.size(); }
@@ -114,6 +122,8 @@ HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* re
     if (!lockedRect || level >= m_Levels.size()) return D3DERR_INVALIDCALL;
     Level& l = m_Levels[level];
     if (l.locked) return D3DERR_INVALIDCALL;
+    // Queued draws read the texels as they were when they were drawn.
+    if (std::shared_ptr<DrawQueue> queue = m_DrawQueue.lock()) queue->Flush();
     LONG left = 0, top = 0;
     if (rect) {
         bool inside = rect->left >= 0 && rect->top >= 0 && rect->left < rect->right && rect->top < rect->bottom &&

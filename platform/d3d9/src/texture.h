@@ -29,6 +29,8 @@ struct PaddedTexels {
 // Fills the summed-area tables of a padded picture from its texels.
 void BuildCoverageTables(PaddedTexels* padded);
 
+class DrawQueue;
+
 class Texture final : public IDirect3DTexture9 {
 public:
     // Creates the texture; null (with *result set) when the arguments are refused.
@@ -51,6 +53,12 @@ public:
     // The padded copy for these sampler states (rebuilt after the texels changed);
     // null when there is no memory for it. Safe to call from the device's threads.
     const PaddedTexels* Padded(DWORD addressU, DWORD addressV, DWORD border);
+    // A reference of the device's own for a draw not yet drawn: kept apart from the
+    // caller's count, so that Release still answers what the caller holds.
+    void HoldForDraw();
+    void ReleaseFromDraw();
+    // The queue of the device that made it: drawn before the texels may change.
+    void SetDrawQueue(std::weak_ptr<DrawQueue> queue) { m_DrawQueue = std::move(queue); }
 
 private:
     struct Level {
@@ -66,6 +74,7 @@ private:
     const PaddedTexels* BuildPadded(DWORD addressU, DWORD addressV, DWORD border);
 
     ULONG m_RefCount = 1;
+    ULONG m_DrawRefs = 0;
     D3DFORMAT m_Format = D3DFMT_A8R8G8B8;
     D3DPOOL m_Pool = D3DPOOL_MANAGED;
     DWORD m_Usage = 0;
@@ -73,6 +82,7 @@ private:
     uint64_t m_Version = 1;
     std::vector<std::unique_ptr<PaddedTexels>> m_Padded;
     std::mutex m_PaddedMutex;
+    std::weak_ptr<DrawQueue> m_DrawQueue;
 };
 
 }  // namespace d3d9impl

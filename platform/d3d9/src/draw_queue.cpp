@@ -1,0 +1,111 @@
+#include "draw_queue.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "texture.h"
+
+namespace d3d9impl {
+namespace {
+
+// The rows [top, bottom) of the clip that vertices between y0 and y1 may touch; the whole
+// clip when a position is not a number or beyond any row.
+void RowsOf(const RECT& clip, float y0, float y1, int* top, int* bottom) {
+    *top = (int)clip.top;
+    *bottom = (int)clip.bottom;
+    if (!(y0 >= -1e9f && y1 <= 1e9f)) return;
+    *top = (int)std::clamp<double>(std::floor(y0) - 1, clip.top, clip.bottom);
+    *bottom = (int)std::clamp<double>(std::ceil(y1) + 1, clip.top, clip.bottom);
+}
+
+}  // namespace
+
+void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
+                    const std::vector<RasterVertex>& vertices) {
+    if (vertices.empty()) return;
+    if (m_Count == kMaxEntries || m_Vertices + vertices.size() > kMaxVertices) Flush();
+    if (m_Count == m_Entries.size()) m_Entries.emplace_back();
+    Entry& e = m_Entries[m_Count];
+    e.vertices.assign(vertices.begin(), vertices.end());  // may throw: nothing is queued then
+    e.target = target;
+    std::memcpy(e.render, states.render, sizeof e.render);
+    std::memcpy(e.sampler0, states.sampler0, sizeof e.sampler0);
+    std::memcpy(e.stage0, states.stage0, sizeof e.stage0);
+    e.texture = states.texture;
+    if (e.texture) e.texture->HoldForDraw();
+    e.allowSpritePath = states.allowSpritePath;
+    e.type = type;
+
+    float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
+    for (const RasterVertex& v : vertices) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    RowsOf(target.clip, y0, y1, &e.top, &e.bottom);
+    double w = std::min<double>(x1, target.clip.right) - std::max<double>(x0, target.clip.left);
+    double h = e.bottom - e.top;
+    e.pixels = w > 0 && h > 0 ? w * h : 0;
+
+    ++m_Count;
+    m_Vertices += vertices.size();
+    m_Pixels += e.pixels;
+}
+
+void DrawQueue::Draw(const Entry& e, const RenderTarget& target) const {
+    const RasterStates states{e.render, e.sampler0, e.stage0, e.texture, e.allowSpritePath};
+    DrawVertices(e.type, target, states, e.vertices.data(), (int)e.vertices.size());
+}
+
+void DrawQueue::Flush() {
+    if (m_Count == 0) return;
+    if (m_Workers->Count() == 1 || !(m_Pixels >= kSplitPixels)) {
+        for (size_t i = 0; i < m_Count; ++i) Draw(m_Entries[i], m_Entries[i].target);
+        Release();
+        return;
+    }
+    // Textures read get their padded copies here, before the threads share them.
+    for (size_t i = 0; i < m_Count; ++i) {
+        const Entry& e = m_Entries[i];
+        if (e.texture && (int64_t)e.texture->Width() * e.texture->Height() <= 2048 * 2048)
+            e.texture->Padded(e.sampler0[D3DSAMP_ADDRESSU], e.sampler0[D3DSAMP_ADDRESSV], e.sampler0[D3DSAMP_BORDERCOLOR]);
+    }
+    int top = m_Entries[0].top, bottom = m_Entries[0].bottom;
+    for (size_t i = 1; i < m_Count; ++i) {
+        top = std::min(top, m_Entries[i].top);
+        bottom = std::max(bottom, m_Entries[i].bottom);
+    }
+    // More bands than threads, so that a thread that gets no processor time leaves only a
+    // small share to the others. Each band draws every draw that reaches it, in order.
+    const int bands = m_Workers->Count() * kBandsPerThread;
+    const int64_t rows = bottom - top;
+    m_Workers->Run(bands, [&](int band) {
+        const int bandTop = top + (int)(rows * band / bands), bandBottom = top + (int)(rows * (band + 1) / bands);
+        for (size_t i = 0; i < m_Count; ++i) {
+            const Entry& e = m_Entries[i];
+            RenderTarget t = e.target;
+            t.band = true;
+            t.clip.top = std::max(e.top, bandTop);
+            t.clip.bottom = std::min(e.bottom, bandBottom);
+            if (t.clip.top < t.clip.bottom) Draw(e, t);
+        }
+    });
+    Release();
+}
+
+void DrawQueue::Discard() { Release(); }
+
+void DrawQueue::Release() {
+    for (size_t i = 0; i < m_Count; ++i) {
+        Entry& e = m_Entries[i];
+        if (e.texture) e.texture->ReleaseFromDraw();
+        e.texture = nullptr;
+    }
+    m_Count = 0;
+    m_Vertices = 0;
+    m_Pixels = 0;
+}
+
+}  // namespace d3d9impl

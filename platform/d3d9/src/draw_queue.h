@@ -1,0 +1,68 @@
+// Draws of a scene recorded and drawn together. On a device with helper threads every
+// thread then draws every recorded draw in its own bands of rows, in the order they were
+// recorded: a frame of many medium-sized draws pays one synchronisation instead of one
+// per draw, with the same pixels as drawing each at once.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "device_states.h"
+#include "raster.h"
+#include "workers.h"
+
+namespace d3d9impl {
+
+class DrawQueue {
+public:
+    explicit DrawQueue(Workers* workers) : m_Workers(workers) {}
+    ~DrawQueue() { Discard(); }
+    DrawQueue(const DrawQueue&) = delete;
+    DrawQueue& operator=(const DrawQueue&) = delete;
+
+    // Records a list, strip or fan of pre-transformed vertices with a copy of the states
+    // that drawing reads (the texture is held until it is drawn). May draw what is
+    // recorded already when the queue has grown large.
+    void Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
+             const std::vector<RasterVertex>& vertices);
+    // Draws everything recorded, in order, and empties the queue.
+    void Flush();
+    // Forgets everything recorded without drawing it (the buffers are going away).
+    void Discard();
+    bool Empty() const { return m_Count == 0; }
+
+    // Draws smaller than this many pixels (of their box), together, stay on the calling thread.
+    static constexpr double kSplitPixels = 65536.0;
+    static constexpr int kBandsPerThread = 4;
+
+private:
+    struct Entry {
+        RenderTarget target;
+        DWORD render[kRenderStateCount];
+        DWORD sampler0[kSamplerStateCount];
+        DWORD stage0[kStageStateCount];
+        Texture* texture;  // held until drawn
+        bool allowSpritePath;
+        D3DPRIMITIVETYPE type;
+        std::vector<RasterVertex> vertices;
+        int top, bottom;  // the rows the vertices may reach, inside the clip
+        double pixels;    // the area of their box inside the clip
+    };
+
+    void Draw(const Entry& entry, const RenderTarget& target) const;
+    void Release();
+
+    // Queued vertices or draws past which the queue is drawn before it takes more.
+    static constexpr size_t kMaxVertices = 1 << 18;
+    static constexpr size_t kMaxEntries = 4096;
+
+    Workers* m_Workers;
+    std::vector<Entry> m_Entries;  // the first m_Count are queued; the rest keep their memory
+    size_t m_Count = 0;
+    size_t m_Vertices = 0;
+    double m_Pixels = 0;
+};
+
+}  // namespace d3d9impl
