@@ -137,24 +137,12 @@ bool MakeSphereScene(IDirect3DDevice9* device, Scene* scene) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --threads N and --frames N are taken out first; the rest keeps its places.
-    int threads = 0, fixedFrames = 0;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--threads" && i + 1 < argc)
-            threads = std::atoi(argv[++i]);
-        else if (std::string(argv[i]) == "--frames" && i + 1 < argc)
-            fixedFrames = std::atoi(argv[++i]);
-        else
-            args.push_back(argv[i]);
-    }
-    argc = (int)args.size();
-    argv = args.data();
+    const reference_scene::Options options = reference_scene::TakeOptions(&argc, argv);
+    const int threads = options.threads, fixedFrames = options.frames;
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n", argv[0]);
         return 2;
     }
-    d3d9_hooks::Get().rasterThreads = threads;
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     IDirect3DDevice9* device = reference_scene::CreateMemoryDevice(d3d, kWidth, kHeight);
     if (!device) {

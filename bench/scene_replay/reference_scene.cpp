@@ -6,6 +6,7 @@
 #include <d3d9_test_hooks.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -19,6 +20,29 @@ bool SavePng(IDirect3DDevice9* device, const char* path) {
     bool ok = s && IMG_SavePNG(s, path) == 0;
     if (s) SDL_FreeSurface(s);
     return ok;
+}
+
+Options TakeOptions(int* argc, char** argv) {
+    Options options;
+    int kept = 0;
+    for (int i = 0; i < *argc; ++i) {
+        const std::string arg = argv[i];
+        int* value = arg == "--threads" ? &options.threads
+                     : arg == "--frames" ? &options.frames
+                     : arg == "--vectors" ? &options.vectors
+                                          : nullptr;
+        if (value && i + 1 < *argc)
+            *value = std::atoi(argv[++i]);
+        else
+            argv[kept++] = argv[i];
+    }
+    *argc = kept;
+    d3d9_hooks::Get().rasterThreads = options.threads;
+    using d3d9_hooks::SpanVectors;
+    d3d9_hooks::Get().spanVectors = options.vectors >= 512   ? SpanVectors::Widest
+                                    : options.vectors >= 256 ? SpanVectors::Avx2
+                                                             : SpanVectors::None;
+    return options;
 }
 
 IDirect3DDevice9* CreateMemoryDevice(IDirect3D9* d3d, int width, int height) {

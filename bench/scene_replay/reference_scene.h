@@ -28,6 +28,17 @@ struct Scene {
     std::vector<std::vector<Quad>> frames;
 };
 
+// The options both device benchmarks take, removed from the arguments (the rest keep
+// their places): --threads N (0: one per core, as the game runs), --frames N (0: as many
+// as fit the benchmark's time), --vectors 512|256|0 (the widest span loops allowed).
+// They take effect for devices made afterwards.
+struct Options {
+    int threads = 0;
+    int frames = 0;
+    int vectors = 512;
+};
+Options TakeOptions(int* argc, char** argv);
+
 // A windowed device whose frames are drawn in memory and shown nowhere (X8R8G8B8, D24S8,
 // no waiting for the display); null on failure.
 IDirect3DDevice9* CreateMemoryDevice(IDirect3D9* d3d, int width, int height);

@@ -1,5 +1,5 @@
 // Replays the reference scene through the Direct3D 9 device and reports the median
-// frame time: scene_replay <scene dir> [frame0.png] [--check] [--threads N]
+// frame time: scene_replay <scene dir> [frame0.png] [--check] [--threads N] [--vectors 512|256|0]
 // --check also draws frame 0 with a plain floating-point evaluation of the same rules
 // (pixel centres at integers, top-left rule, bilinear with border colour 0, texture x
 // diffuse, blending in real numbers, 8 bits kept after each quad) and prints how far
@@ -7,6 +7,7 @@
 // --threads N draws with N threads (default: one per core, as the game runs). With one
 // thread, frame times are the thread's processor time, so that other work on a shared
 // machine does not count; with more, they are wall-clock times (measure on an idle machine).
+// --vectors 256 keeps the span loops to AVX2, 0 to plain code (to compare them).
 #include <SDL.h>
 #include <SDL_image.h>
 #include <d3d9.h>
@@ -174,22 +175,12 @@ void CheckFrame0(IDirect3DDevice9* device, const Scene& scene, const std::vector
 }  // namespace
 
 int main(int argc, char** argv) {
-    // --threads N is taken out first; the rest keeps its places.
-    int threads = 0;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--threads" && i + 1 < argc)
-            threads = std::atoi(argv[++i]);
-        else
-            args.push_back(argv[i]);
-    }
-    argc = (int)args.size();
-    argv = args.data();
+    const reference_scene::Options options = reference_scene::TakeOptions(&argc, argv);
+    const int threads = options.threads;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: scene_replay <scene dir> [frame0.png] [--check] [--threads N]\n");
+        std::fprintf(stderr, "usage: scene_replay <scene dir> [frame0.png] [--check] [--threads N] [--vectors 512|256|0]\n");
         return 2;
     }
-    d3d9_hooks::Get().rasterThreads = threads;
     const std::string dir = argv[1];
     Scene scene;
     if (!ReadScene(dir, &scene)) {

@@ -65,6 +65,15 @@ Scene RandomScene(std::mt19937& rng) {
             du = w / s.textureWidth;
             dv = h / s.textureHeight;
         }
+        if (pick(5) == 0) {  // unrotated, wide and shrunk: many texels per pixel along long rows
+            w = uni(20, 64);
+            h = uni(2, 20);
+            scale = 1.0;
+            angle = 0.0;
+            c = 1.0;
+            sn = 0.0;
+            du = uni(1.0, 4.0);
+        }
         const double lx[4] = {-w / 2, w / 2, w / 2, -w / 2}, ly[4] = {-h / 2, -h / 2, h / 2, h / 2};
         if (pick(4) == 0) {  // mirrored: u runs right to left
             u0 += du;
@@ -147,28 +156,36 @@ TEST_F(PathsTest, SpritePathGivesTheGeneralPathsPixels) {
                 default: return t;
             }
         });
-        std::vector<uint32_t> general, fast, generalDepth, fastDepth;
+        std::vector<uint32_t> general, generalDepth;
         int before = testing_api::GetSpritePathCount();
         Render(s, texture, false, &general, &generalDepth);
         ASSERT_EQ(before, testing_api::GetSpritePathCount());
-        Render(s, texture, true, &fast, &fastDepth);
         // Wrapping needs power-of-two sizes on the sprite path; the rest of these states it takes.
         auto pow2 = [](int n) { return (n & (n - 1)) == 0; };
         bool eligible = !s.bound || ((s.addressU != D3DTADDRESS_WRAP || pow2(s.textureWidth)) &&
                                      (s.addressV != D3DTADDRESS_WRAP || pow2(s.textureHeight)));
-        ASSERT_EQ(before + (eligible ? (int)s.quads.size() : 0), testing_api::GetSpritePathCount())
-            << "scene " << scene << ": the sprite path should have drawn " << (eligible ? "every quad" : "nothing");
         sprites += eligible ? (int)s.quads.size() : 0;
-        for (size_t i = 0; i < general.size(); ++i) {
-            if (general[i] != fast[i] || generalDepth[i] != fastDepth[i]) {
-                if (++differing <= 5)
-                    ADD_FAILURE() << "scene " << scene << " (texture " << s.textureWidth << "x" << s.textureHeight
-                                  << " bound " << s.bound << " filter " << s.filter << " address " << s.addressU
-                                  << "/" << s.addressV << " blend " << s.blend << " depth " << s.depth << ") pixel " << i % 64 << "," << i / 64 << ": general "
-                                  << std::hex << general[i] << " sprite path " << fast[i] << " depth "
-                                  << generalDepth[i] << " / " << fastDepth[i];
+        // The sprite path's loops of every vector width the processor has.
+        for (int bits : {512, 256, 0}) {
+            testing_api::LimitSpanVectors(bits);
+            std::vector<uint32_t> fast, fastDepth;
+            before = testing_api::GetSpritePathCount();
+            Render(s, texture, true, &fast, &fastDepth);
+            ASSERT_EQ(before + (eligible ? (int)s.quads.size() : 0), testing_api::GetSpritePathCount())
+                << "scene " << scene << ": the sprite path should have drawn " << (eligible ? "every quad" : "nothing");
+            for (size_t i = 0; i < general.size(); ++i) {
+                if (general[i] != fast[i] || generalDepth[i] != fastDepth[i]) {
+                    if (++differing <= 5)
+                        ADD_FAILURE() << "scene " << scene << ", " << bits << "-bit loops (texture " << s.textureWidth
+                                      << "x" << s.textureHeight << " bound " << s.bound << " filter " << s.filter
+                                      << " address " << s.addressU << "/" << s.addressV << " blend " << s.blend
+                                      << " depth " << s.depth << ") pixel " << i % 64 << "," << i / 64 << ": general "
+                                      << std::hex << general[i] << " sprite path " << fast[i] << " depth "
+                                      << generalDepth[i] << " / " << fastDepth[i];
+                }
             }
         }
+        testing_api::LimitSpanVectors(512);
         // Count what the scene changed, to be sure the comparison covers real drawing.
         Scene empty = s;
         empty.quads.clear();

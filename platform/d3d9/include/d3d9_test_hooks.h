@@ -11,6 +11,9 @@
 
 namespace d3d9_hooks {
 
+// The widest vectors the sprite path's span loops may use (where the processor has them).
+enum class SpanVectors { Widest, Avx2, None };
+
 struct State {
     // Called after each successful Present with the presented back buffer.
     std::function<void(const uint32_t* pixels, int width, int height, int pitchBytes)> onPresent;
@@ -34,6 +37,7 @@ struct State {
     std::atomic<int> spritePathQuads{0};
     // Threads a device made from now on draws with (0: one per processor core).
     int rasterThreads = 0;
+    std::atomic<SpanVectors> spanVectors{SpanVectors::Widest};
 };
 
 State& Get();

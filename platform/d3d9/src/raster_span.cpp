@@ -79,6 +79,8 @@ struct SpanTable {
 
 SpanLoop ChooseSpanLoop(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
                         bool constantDepth, bool zeroDepth) {
+    if (SpanLoop fast = ChooseSpanLoopAvx512(linear, src, blend, depth, constantColor, constantDepth, zeroDepth))
+        return fast;
     if (SpanLoop fast = ChooseSpanLoopAvx2(linear, src, blend, depth, constantColor, constantDepth, zeroDepth))
         return fast;
     static const SpanTable table;

@@ -20,7 +20,10 @@ typedef void (*SpanLoop)(const SpanSource& src, const TriangleSetup& s, const Re
 
 SpanLoop ChooseSpanLoop(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
                         bool constantDepth, bool zeroDepth);
-// The vectorised loop for the commonest states, when the processor has AVX2; else null.
+// The vectorised loops for the commonest states, when the processor has AVX-512 (F, BW)
+// or AVX2; else null.
+SpanLoop ChooseSpanLoopAvx512(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
+                              bool constantDepth, bool zeroDepth);
 SpanLoop ChooseSpanLoopAvx2(bool linear, const SpanSource& src, int blend, int depth, bool constantColor,
                             bool constantDepth, bool zeroDepth);
 

@@ -49,6 +49,11 @@ void SetSpritePathEnabled(bool enabled) { d3d9_hooks::Get().fastPathEnabled = en
 
 int GetSpritePathCount() { return d3d9_hooks::Get().spritePathQuads; }
 
+void LimitSpanVectors(int bits) {
+    using d3d9_hooks::SpanVectors;
+    d3d9_hooks::Get().spanVectors = bits >= 512 ? SpanVectors::Widest : bits >= 256 ? SpanVectors::Avx2 : SpanVectors::None;
+}
+
 void SetRasterThreads(int threads) { d3d9_hooks::Get().rasterThreads = threads; }
 
 void ResetDeviceTestState() {
@@ -62,6 +67,7 @@ void ResetDeviceTestState() {
     s.resetCount = 0;
     s.lastReset = D3DPRESENT_PARAMETERS{};
     s.fastPathEnabled = true;
+    s.spanVectors = d3d9_hooks::SpanVectors::Widest;
     s.spritePathQuads = 0;
     s.captureFrames = true;
 }

@@ -44,6 +44,9 @@ ResetInfo GetResetInfo();
 void SetSpritePathEnabled(bool enabled);
 // Quads drawn by the sprite path so far.
 int GetSpritePathCount();
+// The widest vectors the sprite path's span loops may use, where the processor has them:
+// 512 (AVX-512), 256 (AVX2 at most) or 0 (the plain loops).
+void LimitSpanVectors(int bits);
 
 // Threads that devices created from now on draw with (0: one per processor core).
 void SetRasterThreads(int threads);
