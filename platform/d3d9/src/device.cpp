@@ -256,9 +256,14 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
 
     const int w = (int)m_Params.BackBufferWidth, h = (int)m_Params.BackBufferHeight;
     HWND window = PresentWindow(destWindowOverride);
-    WaitForRefresh(window);
     // The device works in memory; whether a window shows the frame does not change its state.
-    if (window) host::PresentFrame(window, m_Color.data(), w, h, w * 4, !m_Params.Windowed);
+    // With INTERVAL_ONE the window's renderer waits for the refresh where it can; where it
+    // did not, the device keeps to the interval itself.
+    const UINT interval = m_Params.PresentationInterval;
+    const bool vsync = interval == D3DPRESENT_INTERVAL_ONE || interval == D3DPRESENT_INTERVAL_DEFAULT;
+    bool pacedByDisplay = false;
+    if (window) host::PresentFrame(window, m_Color.data(), w, h, w * 4, !m_Params.Windowed, vsync, &pacedByDisplay);
+    if (!pacedByDisplay) WaitForRefresh(window);
 
     ++hooks.presentCount;
     if (hooks.captureFrames) {
@@ -274,8 +279,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
 
 // The presentation interval, as Direct3D honours it: INTERVAL_ONE (and DEFAULT) shows at
 // most one frame per refresh of the display, TWO to FOUR one per as many refreshes,
-// IMMEDIATE at once. Frames are paced on the real clock to the display's refresh rate;
-// the virtual clock of the tests is never waited for.
+// IMMEDIATE at once. Frames are paced on the real clock to the display's refresh rate
+// (the wait comes after the frame was shown, and holds back the next one); the virtual
+// clock of the tests is never waited for.
 void Device::WaitForRefresh(HWND window) {
     const UINT interval = m_Params.PresentationInterval;
     if (interval == D3DPRESENT_INTERVAL_IMMEDIATE || host::IsClockVirtual()) return;

@@ -12,9 +12,12 @@ namespace host {
 // Shows a finished frame (32-bit XRGB, top row first) in the window: 1:1 in a
 // window, scaled with its aspect kept (black bars) when fullscreen, which uses
 // desktop fullscreen. Switching the fullscreen flag switches the window.
+// vsync: wait for the display's refresh where the renderer can (an accelerated
+// renderer with vsync; without one, the software renderer, which never waits).
+// *pacedByDisplay (may be null): the display's refresh paced this frame.
 // False when the window cannot show it (no such window).
 bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes,
-                  bool fullscreen);
+                  bool fullscreen, bool vsync = false, bool* pacedByDisplay = nullptr);
 
 // The refresh rate in Hz of the display that shows the window (60 when unknown).
 int GetRefreshRate(HWND hwnd);

@@ -36,6 +36,10 @@ struct Window {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
     bool rendererFailed = false;
+    bool rendererForVsync = false;  // what the renderer was made for
+    bool rendererVsync = false;     // it waits for the display's refresh, as far as SDL knows
+    int quickPresents = 0;          // vsync presents in a row that came back well within a refresh
+    uint64_t lastPresent = 0;       // performance counter at the last present's return
 };
 
 // ---- SDL connection (host.cpp) ----

@@ -1,7 +1,11 @@
 // Showing finished frames: an SDL renderer and a streaming texture per window,
 // made when the first frame is shown. 1:1 in a window; in desktop fullscreen
-// the frame is scaled with its aspect kept and black bars around it.
+// the frame is scaled with its aspect kept and black bars around it. Frames that
+// should wait for the display's refresh go through an accelerated renderer with
+// vsync where one can be made; otherwise through the software renderer.
 #include <SDL.h>
+
+#include <cstring>
 
 #include "internal.h"
 #include "win32_host.h"
@@ -27,6 +31,9 @@ void ReleasePresenter(Window* window) {
     window->texture = nullptr;
     window->renderer = nullptr;
     window->textureWidth = window->textureHeight = 0;
+    window->rendererFailed = false;
+    window->rendererVsync = false;
+    window->quickPresents = 0;
 }
 
 }  // namespace win32
@@ -58,11 +65,49 @@ void SwitchFullscreen(Window* window, bool fullscreen) {
     }
 }
 
-bool EnsureTexture(Window* window, int width, int height) {
-    if (!window->renderer && !window->rendererFailed) {
-        window->renderer = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_SOFTWARE);
-        window->rendererFailed = window->renderer == nullptr;
+// Presents in a row that came back within half a refresh after which a renderer's vsync
+// counts as ignored (some drivers accept it and never wait).
+constexpr int kIgnoredVsyncPresents = 8;
+
+// True when the renderer's OpenGL is a software rasterizer (as under a virtual X server).
+bool DrawnInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || (info.flags & SDL_RENDERER_SOFTWARE)) return true;
+    if (std::strncmp(info.name, "opengl", 6) != 0) return false;
+    // The renderer's context is current after it was made.
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int kGlRenderer = 0x1F01;
+    const char* name = getString ? reinterpret_cast<const char*>(getString(kGlRenderer)) : nullptr;
+    if (!name) return false;
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"})
+        if (std::strstr(name, soft)) return true;
+    return false;
+}
+
+void EnsureRenderer(Window* window, bool vsync) {
+    if (window->renderer && window->rendererForVsync != vsync) ReleasePresenter(window);
+    if (window->renderer || window->rendererFailed) return;
+    window->rendererForVsync = vsync;
+    if (vsync) {
+        window->renderer = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        SDL_RendererInfo info;
+        window->rendererVsync = window->renderer && SDL_GetRendererInfo(window->renderer, &info) == 0 &&
+                                (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+        // A GL drawn by the processor costs more than the software renderer: only real
+        // acceleration is worth it.
+        if (window->renderer && DrawnInSoftware(window->renderer)) window->rendererVsync = false;
+        if (window->renderer && !window->rendererVsync) {
+            SDL_DestroyRenderer(window->renderer);
+            window->renderer = nullptr;
+        }
     }
+    if (!window->renderer) window->renderer = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_SOFTWARE);
+    window->rendererFailed = window->renderer == nullptr;
+}
+
+bool EnsureTexture(Window* window, int width, int height, bool vsync) {
+    EnsureRenderer(window, vsync);
     if (!window->renderer) return false;
     if (window->texture && window->textureWidth == width && window->textureHeight == height) return true;
     if (window->texture) SDL_DestroyTexture(window->texture);
@@ -73,17 +118,22 @@ bool EnsureTexture(Window* window, int width, int height) {
     return window->texture != nullptr;
 }
 
-void ShowFrame(Window* window, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen);
+// Shows the frame; true when the display's refresh paced it.
+bool ShowFrame(Window* window, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen,
+               bool vsync);
 
 }  // namespace
 
 namespace host {
 
-bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen) {
+bool PresentFrame(HWND hwnd, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen,
+                  bool vsync, bool* pacedByDisplay) {
+    if (pacedByDisplay) *pacedByDisplay = false;
     Window* window = LookupWindow(hwnd);
     if (!window) return false;
     if (fullscreen != window->fullscreen) SwitchFullscreen(window, fullscreen);
-    ShowFrame(window, pixels, width, height, pitchBytes, fullscreen);
+    bool paced = ShowFrame(window, pixels, width, height, pitchBytes, fullscreen, vsync);
+    if (pacedByDisplay) *pacedByDisplay = paced;
     Observer observer = FrameObserver();
     if (observer.callback) observer.callback(hwnd, pixels, width, height, pitchBytes, fullscreen, observer.user);
     return true;
@@ -99,12 +149,28 @@ void SetPresentObserver(PresentObserver observer, void* user) { FrameObserver() 
 
 namespace {
 
-void ShowFrame(Window* window, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen) {
+// Whether the renderer's vsync held this present back: after enough presents in a row
+// that came back well within a refresh, it is taken to be ignored.
+bool DisplayPaced(Window* window) {
+    if (!window->rendererVsync) return false;
+    const uint64_t now = SDL_GetPerformanceCounter();
+    const double seconds = (double)(now - window->lastPresent) / (double)SDL_GetPerformanceFrequency();
+    window->lastPresent = now;
+    const double halfRefresh = 0.5 / host::GetRefreshRate(window->handle);
+    if (seconds >= halfRefresh)
+        window->quickPresents = 0;
+    else if (window->quickPresents < kIgnoredVsyncPresents)
+        ++window->quickPresents;
+    return window->quickPresents < kIgnoredVsyncPresents;
+}
+
+bool ShowFrame(Window* window, const uint32_t* pixels, int width, int height, int pitchBytes, bool fullscreen,
+               bool vsync) {
     // Nothing to show, or nobody to see it: the frame counts as shown.
     if (!window->sdl || !pixels || width <= 0 || height <= 0 || !window->visible || window->minimized ||
         IsHeadless())
-        return;
-    if (!EnsureTexture(window, width, height)) return;
+        return false;
+    if (!EnsureTexture(window, width, height, vsync)) return false;
 
     SDL_Renderer* renderer = window->renderer;
     SDL_UpdateTexture(window->texture, nullptr, pixels, pitchBytes);
@@ -123,6 +189,7 @@ void ShowFrame(Window* window, const uint32_t* pixels, int width, int height, in
         SDL_RenderCopy(renderer, window->texture, nullptr, &target);
     }
     SDL_RenderPresent(renderer);
+    return DisplayPaced(window);
 }
 
 }  // namespace
