@@ -98,6 +98,8 @@ TEST(Soak, PlaysOnWithoutLeaksErrorsOrGrowth) {
             srand(5);
             start = frame.now;
             resetsBefore = testing_api::GetResetInfo().count;
+            std::printf("start: resident %zu KB, heap %zu KB\n", ResidentBytes() / 1024,
+                        hardening::HeapBytesInUse() / 1024);
         }
         const DWORD elapsed = frame.now - start;
         // A long session must not end in the game-over box: lives are topped up.
