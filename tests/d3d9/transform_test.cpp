@@ -580,17 +580,24 @@ TEST_F(PerspectiveSpanTest, FastSpansMatchThePlainOnes) {
         m_Device->SetRenderState(D3DRS_ZFUNC, c.depthFunc);
         m_Device->SetRenderState(D3DRS_SHADEMODE, c.shade);
         m_Device->SetRenderState(D3DRS_SPECULARENABLE, c.specular);
-        std::vector<uint32_t> frames[2], depths[2];
-        for (int fast = 0; fast < 2; ++fast) {
-            testing_api::SetSpritePathEnabled(fast == 1);
+        // The plain spans, then the vectorised ones of every width the processor has.
+        const int widths[] = {0, 512, 256};
+        std::vector<uint32_t> frames[3], depths[3];
+        for (int i = 0; i < 3; ++i) {
+            testing_api::SetSpritePathEnabled(i > 0);
+            testing_api::LimitSpanVectors(widths[i]);
             m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
             ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof v[0]));
-            frames[fast] = Pixels();
+            frames[i] = Pixels();
             int w, h;
-            ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, &depths[fast], &w, &h));
+            ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, &depths[i], &w, &h));
         }
-        ASSERT_EQ(frames[0], frames[1]);
-        ASSERT_EQ(depths[0], depths[1]);
+        testing_api::LimitSpanVectors(512);
+        for (int i = 1; i < 3; ++i) {
+            SCOPED_TRACE(widths[i]);
+            ASSERT_EQ(frames[0], frames[i]);
+            ASSERT_EQ(depths[0], depths[i]);
+        }
         // The scene covers much of the target: the comparison is not of empty frames.
         int covered = 0;
         for (uint32_t p : frames[0]) covered += p != 0xFF000000u;

@@ -1,5 +1,5 @@
-// AVX2 pieces shared by the vectorised span loops (raster_span_avx2.cpp,
-// raster_perspective_avx2.cpp): include only where the code is compiled for AVX2.
+// AVX2 pieces shared by the vectorised span loops (raster_span_avx*.cpp,
+// raster_perspective_avx*.cpp): include only where the code is compiled for AVX2.
 #pragma once
 
 #include <immintrin.h>
@@ -83,6 +83,24 @@ HK_AVX2_INLINE __m256i Sample4(const SpanContext& c, __m128i tu, __m128i tv) {
     return _mm256_packus_epi32(rLo, rHi);  // lane 0: pixels 0, 1; lane 1: pixels 2, 3
 }
 
+// Point samples of four pixels as 16-bit channels (lane 0: pixels 0, 1; lane 1: 2, 3).
+template <bool Wrap>
+HK_AVX2_INLINE __m256i Point4(const SpanContext& c, __m128i tu, __m128i tv) {
+    __m128i i = _mm_srai_epi32(tu, 16), j = _mm_srai_epi32(tv, 16);
+    if (Wrap) {
+        i = _mm_and_si128(i, _mm_set1_epi32(c.width - 1));
+        j = _mm_and_si128(j, _mm_set1_epi32(c.height - 1));
+    } else {
+        // Into the ring, which holds what the address mode gives outside the picture.
+        const __m128i minus1 = _mm_set1_epi32(-1);
+        i = _mm_min_epi32(_mm_max_epi32(i, minus1), _mm_set1_epi32(c.width));
+        j = _mm_min_epi32(_mm_max_epi32(j, minus1), _mm_set1_epi32(c.height));
+    }
+    __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(c.stride)),
+                                  _mm_add_epi32(i, _mm_set1_epi32(1)));
+    __m128i texels = _mm_i32gather_epi32(reinterpret_cast<const int*>(c.texels), index, 4);
+    return _mm256_cvtepu8_epi16(texels);
+}
 
 }  // namespace avx2
 }  // namespace d3d9impl

@@ -165,6 +165,12 @@ void DrawSpan(const PerspectiveContext& c, const PerspectiveSpanArgs& a) {
     }
 }
 
+// The widest vectorised loop the processor has for these states, or null.
+PerspectiveSpanLoop ChooseVectorSpan(const PerspectiveSpanStates& st) {
+    if (PerspectiveSpanLoop wide = ChoosePerspectiveSpanAvx512(st)) return wide;
+    return ChoosePerspectiveSpanAvx2(st);
+}
+
 // The vectorised span for these states, or null: stage 0 as texture x diffuse, nothing
 // after it but a LESSEQUAL, LESS or ALWAYS depth test, and a texture the padded copy
 // serves (or none).
@@ -183,7 +189,7 @@ PerspectiveSpanLoop ChooseFastSpan(const Pipeline& p, const PerspectiveContext& 
         const PaddedTexels& white = WhitePadded();
         st->texels = SpanContext{white.texels.data(), white.stride, 1, 1};
         st->wrap = false;
-        return ChoosePerspectiveSpanAvx2(*st);
+        return ChooseVectorSpan(*st);
     }
     auto addressOk = [](DWORD mode, int size) {
         return mode == D3DTADDRESS_CLAMP || mode == D3DTADDRESS_BORDER || (mode == D3DTADDRESS_WRAP && IsPow2(size));
@@ -196,7 +202,7 @@ PerspectiveSpanLoop ChooseFastSpan(const Pipeline& p, const PerspectiveContext& 
     if (!padded) return nullptr;
     st->texels = SpanContext{padded->texels.data(), padded->stride, p.texWidth, p.texHeight};
     st->wrap = wrap;
-    return ChoosePerspectiveSpanAvx2(*st);
+    return ChooseVectorSpan(*st);
 }
 
 }  // namespace
@@ -216,7 +222,7 @@ void PerspectiveTriangles::Prepare() {
     m_FastPoint = ChooseFastSpan(p, m_Context, &m_Fast);
     if (m_FastPoint && p.textured) {
         m_Fast.linear = true;
-        m_FastLinear = ChoosePerspectiveSpanAvx2(m_Fast);
+        m_FastLinear = ChooseVectorSpan(m_Fast);
     }
     m_Prepared = true;
 }

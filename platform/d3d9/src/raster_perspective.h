@@ -36,7 +36,8 @@ struct PerspectiveSpanStates {
 
 typedef void (*PerspectiveSpanLoop)(const PerspectiveSpanStates& states, const PerspectiveSpanArgs& span);
 
-// The AVX2 loop for these states, or null when the processor lacks AVX2.
+// The AVX-512 or AVX2 loop for these states, or null when the processor lacks them.
+PerspectiveSpanLoop ChoosePerspectiveSpanAvx512(const PerspectiveSpanStates& states);
 PerspectiveSpanLoop ChoosePerspectiveSpanAvx2(const PerspectiveSpanStates& states);
 
 // Texture fetches and stage 0 set-ups that the plain spans write out.

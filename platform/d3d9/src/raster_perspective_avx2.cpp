@@ -4,6 +4,8 @@
 // raster_pixel.h. Chosen at run time only on processors with AVX2.
 #include <immintrin.h>
 
+#include "d3d9_test_hooks.h"
+
 #include "raster_avx2_sample.h"
 #include "raster_perspective.h"
 
@@ -34,25 +36,6 @@ HK_AVX2_INLINE __m256i ChannelOf(__m256 c) {
     c = _mm256_max_ps(c, _mm256_setzero_ps());
     c = _mm256_min_ps(c, _mm256_set1_ps(255.0f));
     return _mm256_cvttps_epi32(_mm256_add_ps(c, _mm256_set1_ps(0.5f)));
-}
-
-// Point samples of four pixels as 16-bit channels (lane 0: pixels 0, 1; lane 1: 2, 3).
-template <bool Wrap>
-HK_AVX2_INLINE __m256i Point4(const SpanContext& c, __m128i tu, __m128i tv) {
-    __m128i i = _mm_srai_epi32(tu, 16), j = _mm_srai_epi32(tv, 16);
-    if (Wrap) {
-        i = _mm_and_si128(i, _mm_set1_epi32(c.width - 1));
-        j = _mm_and_si128(j, _mm_set1_epi32(c.height - 1));
-    } else {
-        // Into the ring, which holds what the address mode gives outside the picture.
-        const __m128i minus1 = _mm_set1_epi32(-1);
-        i = _mm_min_epi32(_mm_max_epi32(i, minus1), _mm_set1_epi32(c.width));
-        j = _mm_min_epi32(_mm_max_epi32(j, minus1), _mm_set1_epi32(c.height));
-    }
-    __m128i index = _mm_add_epi32(_mm_mullo_epi32(_mm_add_epi32(j, _mm_set1_epi32(1)), _mm_set1_epi32(c.stride)),
-                                  _mm_add_epi32(i, _mm_set1_epi32(1)));
-    __m128i texels = _mm_i32gather_epi32(reinterpret_cast<const int*>(c.texels), index, 4);
-    return _mm256_cvtepu8_epi16(texels);
 }
 
 template <bool Wrap, bool Linear>
@@ -144,7 +127,7 @@ namespace d3d9impl {
 
 PerspectiveSpanLoop ChoosePerspectiveSpanAvx2(const PerspectiveSpanStates& states) {
     static const bool hasAvx2 = __builtin_cpu_supports("avx2");
-    if (!hasAvx2) return nullptr;
+    if (!hasAvx2 || d3d9_hooks::Get().spanVectors == d3d9_hooks::SpanVectors::None) return nullptr;
     static const PerspectiveSpanLoop loops[2][2] = {{&PerspectiveSpan<false, false>, &PerspectiveSpan<false, true>},
                                                     {&PerspectiveSpan<true, false>, &PerspectiveSpan<true, true>}};
     return loops[states.wrap ? 1 : 0][states.linear ? 1 : 0];

@@ -15,6 +15,7 @@
 #include "d3d9_test_hooks.h"
 
 #include "raster_avx2_sample.h"
+#include "raster_avx512.h"
 #include "raster_span_core.h"
 
 // Everything up to the chooser is compiled for AVX-512 (lambdas included).
@@ -24,12 +25,11 @@
 #include "raster_avx2_rows.h"
 #include "raster_span_linear.h"
 
-#define HK_AVX512_INLINE __attribute__((target("avx2,avx512f,avx512bw"), always_inline)) inline
-
 namespace d3d9impl {
 namespace {
 
 using namespace avx2;
+using namespace avx512;
 
 // Sixteen pixels as 4 x 16-bit channels in the order of the byte unpacks: `lo` holds
 // pixels 0, 1 | 4, 5 | 8, 9 | 12, 13 and `hi` pixels 2, 3 | 6, 7 | 10, 11 | 14, 15.
@@ -37,11 +37,6 @@ struct Pixels16 {
     __m512i lo, hi;
 };
 
-// x * y / 255 rounded per 16-bit channel, as Mul255x16.
-HK_AVX512_INLINE __m512i Mul255x32(__m512i x, __m512i y) {
-    __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(x, y), _mm512_set1_epi16(128));
-    return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
-}
 
 // Two groups of eight in the AVX2 unpack order side by side.
 HK_AVX512_INLINE Pixels16 Join(__m256i lo0, __m256i hi0, __m256i lo1, __m256i hi1) {
