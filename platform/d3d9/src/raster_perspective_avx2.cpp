@@ -87,7 +87,10 @@ HK_AVX2 void PerspectiveSpan(const PerspectiveSpanStates& st, const PerspectiveS
         __m256i tu = FixedTexel(_mm256_mul_ps(Attribute(a, kU, fn), w));
         __m256i tv = FixedTexel(_mm256_mul_ps(Attribute(a, kV, fn), w));
         __m256i tex0 = Sample4Of<Wrap, Linear>(st.texels, _mm256_castsi256_si128(tu), _mm256_castsi256_si128(tv));
-        __m256i tex1 = Sample4Of<Wrap, Linear>(st.texels, _mm256_extracti128_si256(tu, 1), _mm256_extracti128_si256(tv, 1));
+        // The second four only where the span reaches them (short spans are common in meshes).
+        __m256i tex1 = a.count - n > 4 ? Sample4Of<Wrap, Linear>(st.texels, _mm256_extracti128_si256(tu, 1),
+                                                                 _mm256_extracti128_si256(tv, 1))
+                                       : _mm256_setzero_si256();
 
         __m256i d0, d1;
         ToWords(ChannelOf(_mm256_mul_ps(Attribute(a, kB, fn), cw)), ChannelOf(_mm256_mul_ps(Attribute(a, kG, fn), cw)),

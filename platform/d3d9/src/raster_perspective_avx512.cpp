@@ -45,23 +45,23 @@ HK_AVX512_INLINE __m512i ChannelOf(__m512 c) {
     return _mm512_cvttps_epi32(_mm512_add_ps(c, _mm512_set1_ps(0.5f)));
 }
 
-// Samples of the pixels 8 * half .. 8 * half + 7 of sixteen as 16-bit channels in pixel
+template <bool Wrap, bool Linear>
+HK_AVX512_INLINE __m256i Sample4Of(const SpanContext& c, __m128i tu, __m128i tv) {
+    return Linear ? Sample4<Wrap>(c, tu, tv) : Point4<Wrap>(c, tu, tv);
+}
+
+// Samples of the pixels 8 * Half .. 8 * Half + 7 of sixteen as 16-bit channels in pixel
 // order, two per 128-bit lane. Only the first `count` are needed: groups of four wholly
 // past them are not sampled (short spans are common in meshes).
-template <bool Wrap, bool Linear>
-HK_AVX512_INLINE __m512i Sample8(const SpanContext& c, __m512i tu, __m512i tv, int half, int count) {
-    auto four = [&](int quarter) {
-        if (quarter * 4 >= count) return _mm256_setzero_si256();
-        __m128i u = _mm512_extracti32x4_epi32(tu, 0), v = _mm512_extracti32x4_epi32(tv, 0);
-        switch (quarter) {
-            case 1: u = _mm512_extracti32x4_epi32(tu, 1), v = _mm512_extracti32x4_epi32(tv, 1); break;
-            case 2: u = _mm512_extracti32x4_epi32(tu, 2), v = _mm512_extracti32x4_epi32(tv, 2); break;
-            case 3: u = _mm512_extracti32x4_epi32(tu, 3), v = _mm512_extracti32x4_epi32(tv, 3); break;
-            default: break;
-        }
-        return Linear ? Sample4<Wrap>(c, u, v) : Point4<Wrap>(c, u, v);
-    };
-    return _mm512_inserti64x4(_mm512_castsi256_si512(four(2 * half)), four(2 * half + 1), 1);
+template <bool Wrap, bool Linear, int Half>
+HK_AVX512_INLINE __m512i Sample8(const SpanContext& c, __m512i tu, __m512i tv, int count) {
+    __m256i first = _mm256_setzero_si256(), second = _mm256_setzero_si256();
+    if (count > 8 * Half)
+        first = Sample4Of<Wrap, Linear>(c, _mm512_extracti32x4_epi32(tu, 2 * Half), _mm512_extracti32x4_epi32(tv, 2 * Half));
+    if (count > 8 * Half + 4)
+        second = Sample4Of<Wrap, Linear>(c, _mm512_extracti32x4_epi32(tu, 2 * Half + 1),
+                                         _mm512_extracti32x4_epi32(tv, 2 * Half + 1));
+    return _mm512_inserti64x4(_mm512_castsi256_si512(first), second, 1);
 }
 
 // Four 16-pixel channel vectors (b, g, r, a as 32-bit values) as 16-bit channels of
@@ -106,8 +106,8 @@ void PerspectiveSpan(const PerspectiveSpanStates& st, const PerspectiveSpanArgs&
         __m512i tu = FixedTexel(_mm512_mul_ps(Attribute(a, kU, fn), w));
         __m512i tv = FixedTexel(_mm512_mul_ps(Attribute(a, kV, fn), w));
         const int count = a.count - n;
-        __m512i tex0 = Sample8<Wrap, Linear>(st.texels, tu, tv, 0, count);
-        __m512i tex1 = Sample8<Wrap, Linear>(st.texels, tu, tv, 1, count);
+        __m512i tex0 = Sample8<Wrap, Linear, 0>(st.texels, tu, tv, count);
+        __m512i tex1 = Sample8<Wrap, Linear, 1>(st.texels, tu, tv, count);
 
         __m512i d0, d1;
         ToWords(ChannelOf(_mm512_mul_ps(Attribute(a, kB, fn), cw)), ChannelOf(_mm512_mul_ps(Attribute(a, kG, fn), cw)),
