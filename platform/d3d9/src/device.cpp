@@ -770,7 +770,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
     }
     RasterStates states = States();
     if (!call.indices) {
-        Rasterize(call.type, m_Vertices, states);
+        Rasterize(call.type, &m_Vertices, states);
         return D3D_OK;
     }
     // Indexed: the triangles are gathered as a list; a corner outside the declared range
@@ -782,7 +782,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
         if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
         m_Triangles.insert(m_Triangles.end(), {m_Vertices[ia], m_Vertices[ib], m_Vertices[ic]});
     });
-    Rasterize(D3DPT_TRIANGLELIST, m_Triangles, states);
+    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, states);
     return D3D_OK;
 }
 
@@ -826,15 +826,15 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
         }
         m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
     });
-    Rasterize(D3DPT_TRIANGLELIST, m_Triangles, States());
+    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
     return D3D_OK;
 }
 
 // With helper threads the draw is queued and drawn with the rest of the scene's draws
 // (see DrawQueue); alone, the calling thread draws it at once.
-void Device::Rasterize(D3DPRIMITIVETYPE type, const std::vector<RasterVertex>& vertices, const RasterStates& states) {
+void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states) {
     if (m_Workers->Count() == 1) {
-        DrawVertices(type, Target(), states, vertices.data(), (int)vertices.size());
+        DrawVertices(type, Target(), states, vertices->data(), (int)vertices->size());
         return;
     }
     m_Queue->Add(Target(), states, type, vertices);

@@ -123,7 +123,8 @@ private:
     HRESULT DrawPretransformed(const DrawCall& call, const VertexFormat& format);
     HRESULT DrawUntransformed(const DrawCall& call, const VertexFormat& format);
     RasterStates States();
-    void Rasterize(D3DPRIMITIVETYPE type, const std::vector<RasterVertex>& vertices, const RasterStates& states);
+    // Draws the vertices now or queues them (taking them over: see DrawQueue::Add).
+    void Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states);
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;

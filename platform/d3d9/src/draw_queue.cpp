@@ -22,12 +22,13 @@ void RowsOf(const RECT& clip, float y0, float y1, int* top, int* bottom) {
 }  // namespace
 
 void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
-                    const std::vector<RasterVertex>& vertices) {
-    if (vertices.empty()) return;
-    if (m_Count == kMaxEntries || m_Vertices + vertices.size() > kMaxVertices) Flush();
-    if (m_Count == m_Entries.size()) m_Entries.emplace_back();
+                    std::vector<RasterVertex>* taken) {
+    if (taken->empty()) return;
+    if (m_Count == kMaxEntries || m_Vertices + taken->size() > kMaxVertices) Flush();
+    if (m_Count == m_Entries.size()) m_Entries.emplace_back();  // may throw: nothing is queued then
     Entry& e = m_Entries[m_Count];
-    e.vertices.assign(vertices.begin(), vertices.end());  // may throw: nothing is queued then
+    e.vertices.swap(*taken);
+    const std::vector<RasterVertex>& vertices = e.vertices;
     e.target = target;
     std::memcpy(e.render, states.render, sizeof e.render);
     std::memcpy(e.sampler0, states.sampler0, sizeof e.sampler0);
@@ -102,6 +103,16 @@ void DrawQueue::Release() {
         Entry& e = m_Entries[i];
         if (e.texture) e.texture->ReleaseFromDraw();
         e.texture = nullptr;
+    }
+    // Buffers passed on by swapping would otherwise gather in the entries: together they
+    // keep room for as many vertices as the queue takes, no more.
+    size_t kept = 0;
+    for (Entry& e : m_Entries) {
+        kept += e.vertices.capacity();
+        if (kept > kMaxVertices) {
+            kept -= e.vertices.capacity();
+            std::vector<RasterVertex>().swap(e.vertices);
+        }
     }
     m_Count = 0;
     m_Vertices = 0;

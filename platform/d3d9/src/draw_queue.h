@@ -23,10 +23,11 @@ public:
     DrawQueue& operator=(const DrawQueue&) = delete;
 
     // Records a list, strip or fan of pre-transformed vertices with a copy of the states
-    // that drawing reads (the texture is held until it is drawn). May draw what is
-    // recorded already when the queue has grown large.
+    // that drawing reads (the texture is held until it is drawn). The vertices are taken
+    // over: *vertices comes back with other contents (a buffer to reuse). May draw what
+    // is recorded already when the queue has grown large.
     void Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
-             const std::vector<RasterVertex>& vertices);
+             std::vector<RasterVertex>* vertices);
     // Draws everything recorded, in order, and empties the queue.
     void Flush();
     // Forgets everything recorded without drawing it (the buffers are going away).
