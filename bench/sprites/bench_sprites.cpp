@@ -162,6 +162,8 @@ int main(int argc, char** argv) {
     RegisterClassExA(&wc);
     HWND hwnd = CreateWindowExA(0, "BenchSprites", "bench", WS_OVERLAPPED | WS_CAPTION, 0, 0, 800, 600, nullptr,
                                 nullptr, nullptr, nullptr);
+    // As the game: no waiting for the display, so that the figure is the drawing.
+    g_D3D.SetVSync(false);
     if (!g_D3D.Create(hwnd, 800, 600, nullptr, true)) {
         std::fprintf(stderr, "no device\n");
         return 1;
