@@ -4,8 +4,6 @@
 #include <failpoint.h>
 #include <win32_host.h>
 
-#include <emmintrin.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include <thread>
 
 #include "d3d9_test_hooks.h"
+#include "raster_pixel.h"
 #include "vertex_stage.h"
 
 namespace d3d9impl {
@@ -28,14 +27,6 @@ bool IsDepthFormat(D3DFORMAT f) {
 }
 
 bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4 || f == D3DFMT_D15S1; }
-
-// Fills n values, four at a time (SSE2 is part of every x86-64 processor).
-void FillValues(uint32_t* p, size_t n, uint32_t value) {
-    const __m128i v = _mm_set1_epi32((int)value);
-    size_t i = 0;
-    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
-    for (; i < n; ++i) p[i] = value;
-}
 
 D3DMATRIX Identity() {
     D3DMATRIX m{};

@@ -4,9 +4,20 @@
 
 #include <d3d9.h>
 
+#include <emmintrin.h>
+
+#include <cstddef>
 #include <cstdint>
 
 namespace d3d9impl {
+
+// Fills n values, four at a time (SSE2 is part of every x86-64 processor).
+inline void FillValues(uint32_t* p, size_t n, uint32_t value) {
+    const __m128i v = _mm_set1_epi32((int)value);
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), v);
+    for (; i < n; ++i) p[i] = value;
+}
 
 // a * b / 255, rounded to nearest, for 8-bit a and b.
 inline uint32_t Mul255(uint32_t a, uint32_t b) {

@@ -74,7 +74,7 @@ WholeSpan DepthForWholeSpan(const TriangleSetup& s, int depth, const RenderTarge
     if (!pass) return WholeSpan::AllFail;
     if (depth == kDepthLessEqual) return WholeSpan::AllPass;
     *written = (z << 8) | (value & 0xFF);
-    if (*written != value) std::fill(row + xs, row + xe, *written);
+    if (*written != value) FillValues(row + xs, (size_t)(xe - xs), *written);
     return WholeSpan::AllPass;
 }
 
