@@ -33,7 +33,7 @@ struct State {
     D3DPRESENT_PARAMETERS lastReset{};
     // Lets tests compare the sprite fast path with the general triangle path.
     bool fastPathEnabled = true;
-    // Quads drawn by the sprite path (counted by every thread that draws).
+    // Quads drawn by the sprite path (once per band of rows that draws a part of one).
     std::atomic<int> spritePathQuads{0};
     // Threads a device made from now on draws with (0: one per processor core).
     int rasterThreads = 0;

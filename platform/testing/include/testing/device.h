@@ -42,7 +42,8 @@ ResetInfo GetResetInfo();
 // false: every triangle takes the general path, and the perspective path draws without its
 // vectorised spans (to compare the fast loops with the plain ones).
 void SetSpritePathEnabled(bool enabled);
-// Quads drawn by the sprite path so far.
+// Quads drawn by the sprite path so far (a quad drawn in bands of rows by several
+// threads counts once per band).
 int GetSpritePathCount();
 // The widest vectors the sprite path's span loops may use, where the processor has them:
 // 512 (AVX-512), 256 (AVX2 at most) or 0 (the plain loops).
