@@ -18,6 +18,36 @@
 
 namespace win32 {
 
+namespace {
+
+bool IsHeadlessDriver(const char* name) {
+    return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
+}
+
+// A display named by the environment, with no driver chosen by the user.
+bool DisplayNamed() {
+    const char* driver = std::getenv("SDL_VIDEODRIVER");
+    return !(driver && *driver) && (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY"));
+}
+
+// Starts SDL's video on the display the environment names. When it cannot be reached,
+// SDL settles on a driver that shows nothing: the display is asked a few times more
+// (it may be starting or busy) before the program runs without windows.
+bool StartVideo() {
+    constexpr int kAttempts = 5;
+    for (int attempt = 1;; ++attempt) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0) {
+            if (!DisplayNamed() || !IsHeadlessDriver(SDL_GetCurrentVideoDriver())) return true;
+            SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+            SDL_SetError("the display %s could not be opened", std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
+        }
+        if (attempt == kAttempts || !DisplayNamed()) return false;
+        SDL_Delay(250);
+    }
+}
+
+}  // namespace
+
 bool EnsureVideo() {
     static int state = 0;  // 0 not tried, 1 running, -1 failed
     if (state != 0) return state > 0;
@@ -27,7 +57,7 @@ bool EnsureVideo() {
     // Frames go to the window's own surface: SDL must not swap the window for
     // an OpenGL one to speed that surface up (the window would change under us).
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    if (!StartVideo()) {
         // No display: run on the dummy driver, where nothing is shown.
         std::fprintf(stderr, "video: no display (%s); running without windows\n", SDL_GetError());
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
@@ -42,10 +72,6 @@ bool EnsureVideo() {
     // Game controllers play as the keyboard; without them the program runs on.
     StartGameControllers();
     return true;
-}
-
-static bool IsHeadlessDriver(const char* name) {
-    return name && (std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0);
 }
 
 bool IsHeadless() {
