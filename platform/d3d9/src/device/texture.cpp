@@ -1,13 +1,13 @@
 // IDirect3DTexture9 over plain memory; managed textures simply stay through resets.
 #include "texture.h"
 
-#include "draw_queue.h"
+#include "threads/draw_queue.h"
 
 #include <failpoint.h>
 
 #include <new>
 
-#include "raster_pixel.h"
+#include "raster/raster_pixel.h"
 
 namespace d3d9impl {
 namespace {

@@ -1,5 +1,11 @@
 // IDirect3DDevice9: the back and depth buffers in memory, the state blocks, scene
 // and present, device loss, and drawing through the rasterizer.
+//
+// What enters: the program's calls (states, resources, draws). What leaves: each draw as
+// screen-space vertices with the states it is drawn with, handed to the rasterizer now or
+// through the scene's draw queue; untransformed vertices first pass the vertex stage.
+// device.cpp (lifetime, loss, present), device_setters.cpp, device_resources.cpp and
+// device_draw.cpp hold its parts.
 #pragma once
 
 #include <d3d9.h>
@@ -12,11 +18,11 @@
 
 #include "buffer.h"
 #include "device_states.h"
-#include "draw_queue.h"
-#include "raster.h"
+#include "threads/draw_queue.h"
+#include "raster/raster.h"
 #include "texture.h"
-#include "vertex_stage.h"
-#include "workers.h"
+#include "vertex/vertex_stage.h"
+#include "threads/workers.h"
 
 namespace d3d9impl {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "texture.h"
+#include "device/texture.h"
 
 namespace d3d9impl {
 
