@@ -191,6 +191,19 @@ TEST_F(DeviceStateTest, ClearHonoursTheViewportAndRectangles) {
     EXPECT_EQ(0xFFFF0000u, at(23, 23));
     EXPECT_EQ(0xFF0000FFu, at(24, 23));
     EXPECT_EQ(0xFF0000FFu, at(30, 30));
+
+    // Rectangles with a count of 0 clear nothing; a count without rectangles clears the
+    // whole viewport, as no rectangles do.
+    ASSERT_EQ(D3D_OK, m_Device->Clear(0, &rect, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0));
+    px = Pixels();
+    EXPECT_EQ(0xFFFF0000u, at(20, 20));
+    EXPECT_EQ(0xFF00FF00u, at(8, 8));
+    ASSERT_EQ(D3D_OK, m_Device->Clear(1, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0));
+    px = Pixels();
+    EXPECT_EQ(0xFF123456u, at(8, 8));
+    EXPECT_EQ(0xFF123456u, at(23, 23));
+    EXPECT_EQ(0xFF0000FFu, at(7, 7));
+    EXPECT_EQ(0xFF0000FFu, at(24, 24));
 }
 
 TEST_F(DeviceStateTest, ClearOfDepthAndStencil) {
@@ -201,7 +214,6 @@ TEST_F(DeviceStateTest, ClearOfDepthAndStencil) {
     ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
     ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, &depth, nullptr, nullptr));
     EXPECT_EQ((0xFFFFFFu << 8) | 0x34u, depth[100]);  // stencil left alone
-    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
     EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 2.0f, 0));
 
     MakeDevice(16, 16, D3DFMT_X8R8G8B8, FALSE);

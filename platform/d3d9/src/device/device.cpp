@@ -86,20 +86,6 @@ Device::~Device() {
     if (m_Parent) m_Parent->Release();
 }
 
-HRESULT Device::QueryInterface(REFIID, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Device::AddRef() { return ++m_RefCount; }
-
-ULONG Device::Release() {
-    ULONG count = --m_RefCount;
-    if (count == 0) delete this;
-    return count;
-}
-
 HRESULT Device::AllocateBuffers(const D3DPRESENT_PARAMETERS& params) {
     try {
         size_t n = (size_t)params.BackBufferWidth * params.BackBufferHeight;
@@ -122,10 +108,14 @@ HRESULT Device::AllocateBuffers(const D3DPRESENT_PARAMETERS& params) {
 }
 
 void Device::ReleaseStreams() {
-    if (m_Stream) m_Stream->Release();
+    UnsetStream();
     if (m_IndexBuffer) m_IndexBuffer->Release();
-    m_Stream = nullptr;
     m_IndexBuffer = nullptr;
+}
+
+void Device::UnsetStream() {
+    if (m_Stream) m_Stream->Release();
+    m_Stream = nullptr;
     m_StreamOffset = m_StreamStride = 0;
 }
 

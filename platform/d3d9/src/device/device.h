@@ -30,15 +30,12 @@ namespace d3d9impl {
 // Returns D3D_OK or the error that creation and reset report for these parameters.
 HRESULT ResolvePresentParameters(const D3DPRESENT_PARAMETERS& in, HWND focusWindow, D3DPRESENT_PARAMETERS* out);
 
-class Device final : public IDirect3DDevice9 {
+class Device final : public ComObject<IDirect3DDevice9> {
 public:
     // Takes a reference on the Direct3D object; the parameters must be resolved.
     static HRESULT Create(IDirect3D9* parent, HWND focusWindow, DWORD behaviour, const D3DPRESENT_PARAMETERS& params,
                           Device** device);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
@@ -134,7 +131,9 @@ private:
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;
+    // Stream 0 and the indices unset (ReleaseStreams), or stream 0 alone (UnsetStream).
     void ReleaseStreams();
+    void UnsetStream();
 
     Device() = default;
     ~Device() override;
@@ -148,7 +147,6 @@ private:
     void WaitForRefresh(HWND window);
     RenderTarget Target();
 
-    ULONG m_RefCount = 1;
     IDirect3D9* m_Parent = nullptr;
     HWND m_FocusWindow = nullptr;
     DWORD m_Behaviour = 0;

@@ -46,12 +46,14 @@ HRESULT Device::EndScene() {
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     if ((flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) return D3DERR_INVALIDCALL;
-    if (count > 0 && !rects) return D3DERR_INVALIDCALL;
     bool hasDepth = !m_Depth.empty();
     if ((flags & D3DCLEAR_ZBUFFER) && !hasDepth) return D3DERR_INVALIDCALL;
     if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(m_Params.AutoDepthStencilFormat)))
         return D3DERR_INVALIDCALL;
     if (!(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
+    // Rectangles without a count clear nothing; a count without rectangles, the viewport.
+    if (count == 0 && rects) return D3D_OK;
+    if (!rects) count = 0;
     m_Queue->Flush();  // the draws before the clear come first
 
     const LONG vx0 = (LONG)m_Viewport.X, vy0 = (LONG)m_Viewport.Y;
@@ -125,8 +127,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
                                 UINT vertexStride) {
     if (!vertexData || vertexStride == 0) return D3DERR_INVALIDCALL;
     UINT count = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
-    return Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexData), vertexStride, count, 0,
-                         nullptr, false, 0, count});
+    HRESULT hr = Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexData), vertexStride, count, 0,
+                               nullptr, false, 0, count});
+    // The caller's memory was stream 0 for this draw: afterwards stream 0 is unset.
+    if (SUCCEEDED(hr)) UnsetStream();
+    return hr;
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
@@ -159,9 +164,12 @@ HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexInde
     if (indexDataFormat != D3DFMT_INDEX16 && indexDataFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
     // The caller's memory holds vertices 0 .. minVertexIndex + numVertices - 1.
     uint64_t available = (uint64_t)minVertexIndex + numVertices;
-    return Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexStreamZeroData),
-                         vertexStreamZeroStride, available, 0, static_cast<const uint8_t*>(indexData),
-                         indexDataFormat == D3DFMT_INDEX32, minVertexIndex, numVertices});
+    HRESULT hr = Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexStreamZeroData),
+                               vertexStreamZeroStride, available, 0, static_cast<const uint8_t*>(indexData),
+                               indexDataFormat == D3DFMT_INDEX32, minVertexIndex, numVertices});
+    // Stream 0 and the indices were the caller's memory: afterwards both are unset.
+    if (SUCCEEDED(hr)) ReleaseStreams();
+    return hr;
 }
 
 namespace {
@@ -183,17 +191,24 @@ struct IndexReader {
 };
 
 // Calls emit(a, b, c) with the corner numbers of every triangle of a list, strip or fan,
-// each in the winding of the first (every other strip triangle is taken in reverse).
+// each in the winding of the first. With flatFirst the corners are rotated so that the
+// vertex whose colour flat shading takes comes first (strip triangle i: vertex i; fan
+// triangle i: vertex i + 1); otherwise a strip's odd triangles are taken in reverse and a
+// fan's start at its centre.
 template <typename Emit>
-void ForEachTriangle(D3DPRIMITIVETYPE type, UINT primitives, Emit emit) {
+void ForEachTriangle(D3DPRIMITIVETYPE type, UINT primitives, bool flatFirst, Emit emit) {
     for (UINT i = 0; i < primitives; ++i) {
         switch (type) {
             case D3DPT_TRIANGLELIST: emit(3 * i, 3 * i + 1, 3 * i + 2); break;
             case D3DPT_TRIANGLESTRIP:
-                if (i % 2) emit(i + 1, i, i + 2);
-                else emit(i, i + 1, i + 2);
+                if (i % 2 == 0) emit(i, i + 1, i + 2);
+                else if (flatFirst) emit(i, i + 2, i + 1);
+                else emit(i + 1, i, i + 2);
                 break;
-            default: emit(0, i + 1, i + 2); break;
+            default:
+                if (flatFirst) emit(i + 1, i + 2, 0);
+                else emit(0, i + 1, i + 2);
+                break;
         }
     }
 }
@@ -253,7 +268,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
     // drops its triangle instead of reading elsewhere.
     IndexReader index{call.indices, call.index32};
     m_Triangles.clear();
-    ForEachTriangle(call.type, call.primitiveCount, [&](UINT a, UINT b, UINT c) {
+    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
         uint32_t ia = index(a) - call.firstVertex, ib = index(b) - call.firstVertex, ic = index(c) - call.firstVertex;
         if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
         m_Triangles.insert(m_Triangles.end(), {m_Vertices[ia], m_Vertices[ib], m_Vertices[ic]});
@@ -292,7 +307,7 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
 
     m_Triangles.clear();
     IndexReader index{call.indices, call.index32};
-    ForEachTriangle(call.type, call.primitiveCount, [&](UINT a, UINT b, UINT c) {
+    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
         uint32_t ia = a, ib = b, ic = c;
         if (call.indices) {
             ia = index(a) - call.firstVertex;
