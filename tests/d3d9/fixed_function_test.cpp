@@ -199,14 +199,12 @@ TEST_F(TransformTest, FlatShadingKeepsTheFirstOriginalCornersColour) {
 
 // ---- The viewport's depth range, the minification filter, texture coordinate sets -------
 
-class ClipSpaceTest : public DeviceTest {
+// A 64 x 64 device in a scene, black, culling nothing.
+// A 64 x 64 device in a scene, black, culling nothing.
+class ScreenDrawTest : public DeviceTest {
 protected:
-    // World, view and projection all identity: positions are clip-space positions with w 1.
     void SetUp() override {
         DeviceTest::SetUp();
-        D3DMATRIX id = Identity();
-        for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) m_Device->SetTransform(t, &id);
-        m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
         m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
         ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0));
         ASSERT_EQ(D3D_OK, m_Device->BeginScene());
@@ -214,6 +212,17 @@ protected:
     void TearDown() override {
         m_Device->EndScene();
         DeviceTest::TearDown();
+    }
+};
+
+// World, view and projection all identity: positions are clip-space positions with w 1.
+class ClipSpaceTest : public ScreenDrawTest {
+protected:
+    void SetUp() override {
+        ScreenDrawTest::SetUp();
+        D3DMATRIX id = Identity();
+        for (D3DTRANSFORMSTATETYPE t : {D3DTS_WORLD, D3DTS_VIEW, D3DTS_PROJECTION}) m_Device->SetTransform(t, &id);
+        m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
     }
 };
 
@@ -287,20 +296,6 @@ TEST_F(ClipSpaceTest, TexCoordIndexChoosesTheCoordinateSet) {
 }
 
 // ---- Screen-space draws: unbound textures, flat strips and fans, indexed ranges --------
-
-class ScreenDrawTest : public DeviceTest {
-protected:
-    void SetUp() override {
-        DeviceTest::SetUp();
-        m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0));
-        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
-    }
-    void TearDown() override {
-        m_Device->EndScene();
-        DeviceTest::TearDown();
-    }
-};
 
 TEST_F(ScreenDrawTest, UnboundTextureStagePassesTheDiffuseColourAndAlphaOn) {
     // Default stage 0 (colour texture x diffuse, alpha the texture's) with nothing bound:
