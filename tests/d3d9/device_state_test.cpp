@@ -1,5 +1,11 @@
 // Device states and their defaults, viewport, clear, scene, transforms, lights, present.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <testing/clock.h>
 #include <testing/device.h>
 #include <testing/failpoints.h>
 
@@ -315,3 +321,30 @@ TEST_F(DeviceStateTest, PresentHandsTheBackBufferToTheHook) {
 }
 
 }  // namespace
+
+TEST_F(DeviceStateTest, FrameStatisticsAreSaidWhenTheDeviceGoes) {
+    // Frames every 10 ms of the virtual clock, one of them 40 ms late: 101 frames, 100
+    // intervals, 1,030 ms; the 99th percentile of the intervals is the 10 ms bucket's edge.
+    testing_api::UseVirtualClock(1000);
+    setenv("HK_FRAME_STATS", "1", 1);
+    MakeDevice(64, 64);
+    unsetenv("HK_FRAME_STATS");
+    for (int i = 0; i <= 100; ++i) {
+        ASSERT_EQ(D3D_OK, m_Device->Present(nullptr, nullptr, nullptr, nullptr));
+        testing_api::AdvanceClock(i == 50 ? 40 : 10);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(0u, m_Device->Release());
+    m_Device = nullptr;
+    std::string said = ::testing::internal::GetCapturedStderr();
+    unsigned long long frames = 0;
+    double fps = 0, cpu = -1, p99 = 0;
+    ASSERT_EQ(4, std::sscanf(said.c_str(), "frame stats: frames=%llu fps=%lf cpu_ms_per_frame=%lf p99_frame_ms=%lf",
+                             &frames, &fps, &cpu, &p99))
+        << said;
+    EXPECT_EQ(101u, frames);
+    EXPECT_NEAR(100 * 1000.0 / 1030.0, fps, 0.1);
+    EXPECT_GE(cpu, 0.0);
+    EXPECT_NEAR(10.0, p99, 0.06);
+    testing_api::UseRealClock();
+}

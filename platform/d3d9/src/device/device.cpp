@@ -227,6 +227,7 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
     bool pacedByDisplay = false;
     if (window) host::PresentFrame(window, m_Color.data(), w, h, w * 4, !m_Params.Windowed, vsync, &pacedByDisplay);
     if (!pacedByDisplay) WaitForRefresh(window);
+    m_FrameStats.Presented();
 
     ++hooks.presentCount;
     if (hooks.captureFrames) {

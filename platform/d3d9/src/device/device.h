@@ -18,6 +18,7 @@
 
 #include "buffer.h"
 #include "device_states.h"
+#include "frame_stats.h"
 #include "threads/draw_queue.h"
 #include "raster/raster.h"
 #include "texture.h"
@@ -174,6 +175,7 @@ private:
     std::unique_ptr<Workers> m_Workers;
     std::shared_ptr<DrawQueue> m_Queue;  // textures made here hold it weakly, to draw it before they change
     std::chrono::steady_clock::time_point m_NextRefresh{};  // the earliest time of the next frame
+    FrameStats m_FrameStats;  // printed when the device goes, with HK_FRAME_STATS=1
 };
 
 }  // namespace d3d9impl
