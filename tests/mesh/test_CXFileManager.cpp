@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,6 +46,11 @@ std::string TexturedSquare(const char* texture) {
 // Triangle 0 red, triangle 1 blue.
 std::string TwoColourSquare() {
     return SquareFile("MeshMaterialList { 2; 2; 0,1;; " + Material("1;0;0", nullptr) + " " +
+                      Material("0;0;1", nullptr) + " }");
+}
+// Triangle 0 white under the texture, triangle 1 blue without one.
+std::string HalfTexturedSquare(const char* texture) {
+    return SquareFile("MeshMaterialList { 2; 2; 0,1;; " + Material("1;1;1", texture) + " " +
                       Material("0;0;1", nullptr) + " }");
 }
 
@@ -125,10 +131,11 @@ protected:
         Device()->LightEnable(0, FALSE);
     }
 
-    // Draws the identifiers on a black screen and reads the back buffer.
-    std::vector<uint32_t> DrawFrame(std::initializer_list<int> ids) {
+    // Draws the identifiers on a black screen, after `before` when given, and reads the back buffer.
+    std::vector<uint32_t> DrawFrame(std::initializer_list<int> ids, const std::function<void()>& before = nullptr) {
         g_D3D.Clear(0xFF000000);
         EXPECT_TRUE(g_D3D.BeginScene());
+        if (before) before();
         for (int id : ids) EXPECT_TRUE(m_Meshes.Draw(id));
         Device()->EndScene();
         std::vector<uint32_t> pixels;
@@ -353,6 +360,45 @@ TEST_F(XFileManagerTest, DrawTurnsByMinusYawAndIntersectByPlusYaw) {
     ASSERT_TRUE(m_Meshes.Intersect(id.Get(), D3DXVECTOR3(0, 0.5f, 0.25f), D3DXVECTOR3(-1, 0, 0), &hit, &face, &u,
                                    &v, &dist));
     EXPECT_FALSE(hit);
+}
+
+// Scale, then rotate, then move: the square stretched along x and then rolled
+// by 90 degrees stands tall; rolled first and stretched after, it would lie wide.
+TEST_F(XFileManagerTest, DrawScalesBeforeItRotates) {
+    CResourceID id;
+    ASSERT_TRUE(m_Meshes.Create(&id, "square.x"));
+    ASSERT_TRUE(m_Meshes.SetScale(id.Get(), 2, 1, 1));
+    ASSERT_TRUE(m_Meshes.SetRotation(id.Get(), 0, 0, 90));
+    std::vector<uint32_t> p = DrawFrame({id.Get()});
+    // 144 pixels per unit at z = 5: standing tall it spans x 256..544 and y 12..588.
+    EXPECT_EQ(0xFFFFFFu, p[84 * 800 + 400] & 0xFFFFFF) << "1.5 units above the middle";
+    EXPECT_EQ(0x000000u, p[300 * 800 + 616] & 0xFFFFFF) << "1.5 units right of the middle";
+}
+
+// An untextured subset draws with no texture, whatever the texture stage held
+// before: the previous subset's texture, or a sprite's.
+TEST_F(XFileManagerTest, SubsetWithoutATextureDrawsWithNone) {
+    ASSERT_TRUE(xtest::WriteFile("green.bmp", Bmp(0, 255, 0)));
+    ASSERT_TRUE(xtest::WriteFile("half.x", HalfTexturedSquare("green.bmp")));
+    CResourceID sprite;
+    ASSERT_TRUE(g_D3D.m_SpriteManager.Create(&sprite, "green.bmp", 0));
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void()> before;
+    } cases[] = {
+        {"after the textured subset", "half.x", nullptr},
+        {"after a sprite", "two.x", [&] { g_D3D.m_SpriteManager.Draw(sprite.Get(), 700, 500, 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CResourceID id;
+        ASSERT_TRUE(m_Meshes.Create(&id, c.file));
+        std::vector<uint32_t> p = DrawFrame({id.Get()}, c.before);
+        EXPECT_EQ(0x0000FFu, LowerRight(p)) << "the blue material, untinted";
+        m_Meshes.Release(&id);
+    }
+    g_D3D.m_SpriteManager.Release(&sprite);
 }
 
 TEST_F(XFileManagerTest, IntersectWorksInTheMeshsOwnSpace) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <win32_host.h>
@@ -165,19 +166,33 @@ TEST_F(GamepadTest, PadAndKeyboardHeldTogetherGoUpOnlyWhenBothAreUp) {
 }
 
 TEST_F(GamepadTest, UnpluggingLetsGoOfWhatThePadHeld) {
-    testing_api::PadButton(pad, SDL_CONTROLLER_BUTTON_A, true);
-    testing_api::PadAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
-    DrainQueue();
-    testing_api::DetachPad(pad);
-    DrainQueue();
-    std::vector<KeyEvent> ups;
-    for (const KeyEvent& e : SinkKeys())
-        if (!e.down) ups.push_back(e);
-    EXPECT_EQ(ups.size(), 2u);
-    EXPECT_EQ(std::count(ups.begin(), ups.end(), KeyEvent{SDL_SCANCODE_SPACE, false}), 1);
-    EXPECT_EQ(std::count(ups.begin(), ups.end(), KeyEvent{SDL_SCANCODE_RIGHT, false}), 1);
-    pad = testing_api::AttachPad();  // plugged in during play: it plays at once
-    DrainQueue();
+    struct Case {
+        const char* name;
+        int button;  // held with the stick, or -1
+        int stick;   // the left stick's x
+        std::vector<KeyEvent> ups;  // in scancode order
+    } cases[] = {
+        {"south button and stick right", SDL_CONTROLLER_BUTTON_A, 32767,
+         {{SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_RIGHT, false}}},
+        {"stick left", -1, -32768, {{SDL_SCANCODE_LEFT, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        if (c.button >= 0) testing_api::PadButton(pad, c.button, true);
+        testing_api::PadAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, c.stick);
+        DrainQueue();
+        testing_api::DetachPad(pad);
+        DrainQueue();
+        std::vector<KeyEvent> ups;
+        for (const KeyEvent& e : SinkKeys())
+            if (!e.down) ups.push_back(e);
+        std::sort(ups.begin(), ups.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.scancode < b.scancode; });
+        EXPECT_EQ(ups, c.ups);
+        pad = testing_api::AttachPad();  // plugged in during play: it plays at once
+        ASSERT_GE(pad, 0) << SDL_GetError();
+        DrainQueue();
+    }
     Clear();
     testing_api::PadButton(pad, SDL_CONTROLLER_BUTTON_X, true);
     DrainQueue();
