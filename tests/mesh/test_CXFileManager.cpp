@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -131,11 +130,10 @@ protected:
         Device()->LightEnable(0, FALSE);
     }
 
-    // Draws the identifiers on a black screen, after `before` when given, and reads the back buffer.
-    std::vector<uint32_t> DrawFrame(std::initializer_list<int> ids, const std::function<void()>& before = nullptr) {
+    // Draws the identifiers on a black screen and reads the back buffer.
+    std::vector<uint32_t> DrawFrame(const std::vector<int>& ids) {
         g_D3D.Clear(0xFF000000);
         EXPECT_TRUE(g_D3D.BeginScene());
-        if (before) before();
         for (int id : ids) EXPECT_TRUE(m_Meshes.Draw(id));
         Device()->EndScene();
         std::vector<uint32_t> pixels;
@@ -376,29 +374,27 @@ TEST_F(XFileManagerTest, DrawScalesBeforeItRotates) {
 }
 
 // An untextured subset draws with no texture, whatever the texture stage held
-// before: the previous subset's texture, or a sprite's.
+// before: the texture of the previous subset, or of another mesh.
 TEST_F(XFileManagerTest, SubsetWithoutATextureDrawsWithNone) {
     ASSERT_TRUE(xtest::WriteFile("green.bmp", Bmp(0, 255, 0)));
+    ASSERT_TRUE(xtest::WriteFile("green.x", TexturedSquare("green.bmp")));
     ASSERT_TRUE(xtest::WriteFile("half.x", HalfTexturedSquare("green.bmp")));
-    CResourceID sprite;
-    ASSERT_TRUE(g_D3D.m_SpriteManager.Create(&sprite, "green.bmp", 0));
+    CResourceID green, half, two;
+    ASSERT_TRUE(m_Meshes.Create(&green, "green.x"));
+    ASSERT_TRUE(m_Meshes.Create(&half, "half.x"));
+    ASSERT_TRUE(m_Meshes.Create(&two, "two.x"));
     struct Case {
         const char* name;
-        const char* file;
-        std::function<void()> before;
+        std::vector<int> ids;  // drawn in order, the last over the others
     } cases[] = {
-        {"after the textured subset", "half.x", nullptr},
-        {"after a sprite", "two.x", [&] { g_D3D.m_SpriteManager.Draw(sprite.Get(), 700, 500, 0); }},
+        {"after the textured subset of its mesh", {half.Get()}},
+        {"after a textured mesh", {green.Get(), two.Get()}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CResourceID id;
-        ASSERT_TRUE(m_Meshes.Create(&id, c.file));
-        std::vector<uint32_t> p = DrawFrame({id.Get()}, c.before);
+        std::vector<uint32_t> p = DrawFrame(c.ids);
         EXPECT_EQ(0x0000FFu, LowerRight(p)) << "the blue material, untinted";
-        m_Meshes.Release(&id);
     }
-    g_D3D.m_SpriteManager.Release(&sprite);
 }
 
 TEST_F(XFileManagerTest, IntersectWorksInTheMeshsOwnSpace) {
