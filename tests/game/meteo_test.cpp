@@ -335,7 +335,7 @@ TEST_F(MeteoTest, FireTrailIsDrawnBehindLargeMeteorsOnly) {
         bool trail;
     } cases[] = {{METEO_LARGE, true}, {METEO_SMALL, false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(int(c.kind));
+        SCOPED_TRACE(c.trail ? "large" : "small");
         meteo.Reset();
         meteo.Add(300, 250, 0, 0, c.kind);
         std::vector<uint32_t> drawn = Render([&] { meteo.Draw(); });
