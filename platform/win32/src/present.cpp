@@ -85,11 +85,27 @@ bool DrawnInSoftware(SDL_Renderer* renderer) {
     return false;
 }
 
+// Whether the display has an OpenGL drawn by hardware, asked once of a hidden window of
+// its own: making an accelerated renderer for a window that was not made for OpenGL makes
+// SDL recreate that window, which a program's window must not go through for nothing.
+bool HardwareGlAvailable() {
+    static const bool available = [] {
+        SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
+        if (!probe) return false;
+        SDL_Renderer* renderer = SDL_CreateRenderer(probe, -1, SDL_RENDERER_ACCELERATED);
+        bool hardware = renderer && !DrawnInSoftware(renderer);
+        if (renderer) SDL_DestroyRenderer(renderer);
+        SDL_DestroyWindow(probe);
+        return hardware;
+    }();
+    return available;
+}
+
 void EnsureRenderer(Window* window, bool vsync) {
     if (window->renderer && window->rendererForVsync != vsync) ReleasePresenter(window);
     if (window->renderer || window->rendererFailed) return;
     window->rendererForVsync = vsync;
-    if (vsync) {
+    if (vsync && HardwareGlAvailable()) {
         window->renderer = SDL_CreateRenderer(window->sdl, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
         SDL_RendererInfo info;
         window->rendererVsync = window->renderer && SDL_GetRendererInfo(window->renderer, &info) == 0 &&
