@@ -39,7 +39,7 @@ void Scene::Update(float seconds) {
     g_D3D.m_XFileManager.SetRotation(m_Cube.Get(), 25.0f, m_fAngle, 0.0f);
 
     // Key states are updated once per frame by the framework's pump.
-    const BYTE* keys = g_Input.m_Keyboard.GetState();
+    const BYTE* keys = g_Input.GetKeyboard()->GetState();
     if (keys[DIK_LEFT] == KEY_HELD) m_fGemX -= 200.0f * seconds;
     if (keys[DIK_RIGHT] == KEY_HELD) m_fGemX += 200.0f * seconds;
 }
