@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of the game from a built tree:
 #   make-deb.sh <build folder> <output folder>
-# installs the tree's "game" component under /usr into a staging root, strips
-# the program, computes its dependencies from the binary (dpkg-shlibdeps),
+# installs the tree's "game" component under /usr into a staging root, moves
+# the program to /usr/games as Debian's policy has it, strips it, computes its dependencies from the binary (dpkg-shlibdeps),
 # writes the control file and the documents, and packs
 # <output folder>/hoshikudaki_<version>_<architecture>.deb. Prints its path.
 set -euo pipefail
@@ -19,18 +19,23 @@ root="$work/root"
 
 DESTDIR="$root" cmake --install "$build" --prefix /usr --component game >/dev/null
 doc="$root/usr/share/doc/hoshikudaki"
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "$root/usr/bin/hoshikudaki"
+# /usr/games lies beside /usr/bin: the program finds ../share/hoshikudaki from there too.
+mkdir -p "$root/usr/games"
+mv "$root/usr/bin/hoshikudaki" "$root/usr/games/hoshikudaki"
+rmdir "$root/usr/bin"
+program="$root/usr/games/hoshikudaki"
+strip --strip-unneeded --remove-section=.comment --remove-section=.note "$program"
 gzip -9n "$root/usr/share/man/man6/hoshikudaki.6"
 gzip -9nc "$here/changelog" >"$doc/changelog.gz"
 find "$root" -type d -exec chmod 0755 {} +
 find "$root" -type f -exec chmod 0644 {} +
-chmod 0755 "$root/usr/bin/hoshikudaki"
+chmod 0755 "$program"
 
 # The libraries the program links, as package dependencies; the message
 # boxes draw their Japanese text with a Japanese font.
 mkdir -p "$work/src/debian"
 printf 'Source: hoshikudaki\n\nPackage: hoshikudaki\nArchitecture: any\n' >"$work/src/debian/control"
-shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "$root/usr/bin/hoshikudaki" 2>/dev/null)
+shlibs=$(cd "$work/src" && dpkg-shlibdeps -O "$program" 2>/dev/null)
 depends="${shlibs#shlibs:Depends=}, fonts-ipafont-gothic | fonts-japanese-gothic"
 
 mkdir -p "$root/DEBIAN"

@@ -43,7 +43,7 @@ for needed in libc6 libsdl2-2.0-0 libvorbisfile3 libpng16-16 libfreetype6 libfon
   grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 contents=$(dpkg-deb -c "$deb")
-for file in ./usr/bin/hoshikudaki ./usr/share/doc/hoshikudaki/copyright ./usr/share/doc/hoshikudaki/changelog.gz \
+for file in ./usr/games/hoshikudaki ./usr/share/doc/hoshikudaki/copyright ./usr/share/doc/hoshikudaki/changelog.gz \
             ./usr/share/hoshikudaki/pictures/jet.png ./usr/share/hoshikudaki/sounds/Blast.wav \
             ./usr/share/applications/example.hoshikudaki.Hoshikudaki.desktop \
             ./usr/share/icons/hicolor/256x256/apps/hoshikudaki.png ./usr/share/man/man6/hoshikudaki.6.gz; do
@@ -89,7 +89,7 @@ shoot() {
   [ $ok -eq 0 ] || fail "no screenshot"
 }
 
-(cd / && HOME="$home" exec "$root/usr/bin/hoshikudaki") >"$work/program.log" 2>&1 &
+(cd / && HOME="$home" exec "$root/usr/games/hoshikudaki") >"$work/program.log" 2>&1 &
 pid=$!
 game=$(find_window "ホシクダキ" 30) || fail "no game window when the unpacked game is started from /"
 [ "$(readlink /proc/$pid/cwd)" = "$root/usr/share/hoshikudaki" ] || fail "it runs in $(readlink /proc/$pid/cwd)"
