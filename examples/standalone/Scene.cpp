@@ -3,10 +3,12 @@
 #include <dinput.h>
 
 #include "CD3D.h"
+#include "CDSoundManager.h"
 #include "CInput.h"
 #include "KeyState.h"
 
 extern CD3D g_D3D;
+extern CDSoundManager g_DSoundManager;
 extern CInput g_Input;
 
 namespace {
@@ -19,6 +21,7 @@ const int DEFAULT_FONT = 0;             // the font manager's own 16-pixel font
 bool Scene::Create() {
     if (!g_D3D.m_SpriteManager.Create(&m_Gem, "gem.png", COLOR_KEY)) return false;
     if (!g_D3D.m_XFileManager.Create(&m_Cube, "cube.x")) return false;
+    if (!g_DSoundManager.Create(&m_Blip, "blip.wav")) return false;
 
     CCamera& camera = g_D3D.m_Camera;
     camera.SetEye(0.0f, 0.0f, -6.0f);
@@ -42,13 +45,14 @@ void Scene::Update(float seconds) {
     const BYTE* keys = g_Input.GetKeyboard()->GetState();
     if (keys[DIK_LEFT] == KEY_HELD) m_fGemX -= 200.0f * seconds;
     if (keys[DIK_RIGHT] == KEY_HELD) m_fGemX += 200.0f * seconds;
+    if (keys[DIK_SPACE] == KEY_PRESSED) g_DSoundManager.Play(m_Blip.Get(), false);
 }
 
 void Scene::Draw() {
     g_D3D.m_XFileManager.Draw(m_Cube.Get());
     g_D3D.m_SpriteManager.Draw(m_Gem.Get(), m_fGemX, 40.0f, 0.0f);
     if (g_D3D.m_Font.Begin()) {
-        g_D3D.m_Font.DrawText(DEFAULT_FONT, 40, 560, "← → でジェムを動かす  Esc で終わる");
+        g_D3D.m_Font.DrawText(DEFAULT_FONT, 40, 560, "← → でジェムを動かす  スペースで音  Esc で終わる");
         g_D3D.m_Font.End();
     }
 }
