@@ -1,19 +1,23 @@
 #!/usr/bin/env bash
-# The Debian package as a player gets it:
-#   debian_package.sh <build folder> <source folder> <shots folder>
-# packaging/make-deb.sh builds hoshikudaki_<version>_<arch>.deb from the build;
-# its control fields, contents and lintian's verdict (no error) are checked;
-# it is unpacked into a scratch root (dpkg -x) and the game there is started
-# from / on an X server without core fonts: its window shows the game, it plays
-# by itself to the game-over box, Return ends it with 0, and no ErrorLog.txt is
-# written. Screenshots stay in the shots folder.
+# The Debian packages as a player and a framework user get them:
+#   debian_package.sh build <build folder> <source folder> <packages folder>
+#     packaging/make-deb.sh builds hoshikudaki_<version>_<arch>.deb (the game)
+#     and hoshikudaki-dev (the framework) into the packages folder; their
+#     control fields, contents and lintian's verdict (no error) are checked.
+#   debian_package.sh play <build folder> <source folder> <packages folder> <shots folder>
+#     the game's package is unpacked into a scratch root (dpkg -x) and the game
+#     there is started from / on an X server without core fonts: its window
+#     shows the game, it plays by itself to the game-over box, Return ends it
+#     with 0, and no ErrorLog.txt is written. Screenshots stay in the shots folder.
 # Exit 77 = skipped (no dpkg-deb, or no X server tools).
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-build="$1"; source="$2"; shots="$3"
+mode="$1"; build="$2"; source="$3"; packages="$4"; shots="${5:-}"
 
 if ! command -v dpkg-deb >/dev/null; then echo "SKIP: dpkg-deb is not installed (not a Debian system)"; exit 77; fi
-for tool in dpkg-shlibdeps lintian Xvfb xdotool xwininfo import convert; do
+tools="dpkg-shlibdeps lintian"
+[ "$mode" = play ] && tools="Xvfb xdotool xwininfo import convert"
+for tool in $tools; do
   if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed (./hk installs it)"; exit 77; fi
 done
 work="$(mktemp -d)"
@@ -24,7 +28,6 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' TERM INT
-mkdir -p "$shots"
 fail() {
   echo "FAIL: $*"
   [ -s "$work/program.log" ] && { echo "--- the program's output:"; cat "$work/program.log"; }
@@ -33,28 +36,49 @@ fail() {
 # wait_for_end, mean, distance
 source "$source/tests/e2e/screen_helpers.sh"
 
-# ---- the package -----------------------------------------------------------------------
-deb=$("$source/packaging/make-deb.sh" "$build" "$work/out") || fail "make-deb.sh"
+# ---- the packages ----------------------------------------------------------------------
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
-[ "$(basename "$deb")" = "hoshikudaki_${version}_$(dpkg --print-architecture).deb" ] || fail "named $(basename "$deb")"
-dpkg-deb -f "$deb" Package Version Architecture Depends Installed-Size
-depends=$(dpkg-deb -f "$deb" Depends)
-for needed in libc6 libsdl2-2.0-0 libvorbisfile3 libpng16-16 libfreetype6 libfontconfig1 fonts-ipafont-gothic; do
-  grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
-done
-contents=$(dpkg-deb -c "$deb")
-for file in ./usr/games/hoshikudaki ./usr/share/doc/hoshikudaki/copyright ./usr/share/doc/hoshikudaki/changelog.gz \
-            ./usr/share/hoshikudaki/pictures/jet.png ./usr/share/hoshikudaki/sounds/Blast.wav \
-            ./usr/share/applications/example.hoshikudaki.Hoshikudaki.desktop \
-            ./usr/share/icons/hicolor/256x256/apps/hoshikudaki.png ./usr/share/man/man6/hoshikudaki.6.gz; do
-  grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
-done
-grep -q "include/\|\.a\$" <<<"$contents" && fail "the game's package carries the framework's headers or libraries"
-grep -q "root/root" <<<"$contents" || fail "files are not owned by root"
-echo "--- lintian:"
-lintian --fail-on error "$deb"; lint=$?
-[ "$lint" -eq 0 ] || fail "lintian reports errors"
-echo "PASS 1: $(basename "$deb"): control fields, contents, lintian without errors"
+deb="$packages/hoshikudaki_${version}_$(dpkg --print-architecture).deb"
+dev="$packages/hoshikudaki-dev_${version}_$(dpkg --print-architecture).deb"
+if [ "$mode" = build ]; then
+  rm -rf "$packages"
+  debs=$("$source/packaging/make-deb.sh" "$build" "$packages") || fail "make-deb.sh"
+  [ "$debs" = "$deb"$'\n'"$dev" ] || fail "made $debs"
+  dpkg-deb -f "$deb" Package Version Architecture Depends Installed-Size
+  depends=$(dpkg-deb -f "$deb" Depends)
+  for needed in libc6 libsdl2-2.0-0 libvorbisfile3 libpng16-16 libfreetype6 libfontconfig1 fonts-ipafont-gothic; do
+    grep -q "\b$needed\b" <<<"$depends" || fail "Depends lacks $needed: $depends"
+  done
+  contents=$(dpkg-deb -c "$deb")
+  for file in ./usr/games/hoshikudaki ./usr/share/doc/hoshikudaki/copyright ./usr/share/doc/hoshikudaki/changelog.gz \
+              ./usr/share/hoshikudaki/pictures/jet.png ./usr/share/hoshikudaki/sounds/Blast.wav \
+              ./usr/share/applications/example.hoshikudaki.Hoshikudaki.desktop \
+              ./usr/share/icons/hicolor/256x256/apps/hoshikudaki.png ./usr/share/man/man6/hoshikudaki.6.gz; do
+    grep -q " $file\$" <<<"$contents" || fail "the package lacks $file"
+  done
+  grep -q "include/\|\.a\$" <<<"$contents" && fail "the game's package carries the framework's headers or libraries"
+  grep -q "root/root" <<<"$contents" || fail "files are not owned by root"
+  # The framework's package: headers, libraries and the CMake package, and the
+  # development packages of what it links.
+  dpkg-deb -f "$dev" Package Depends
+  dev_contents=$(dpkg-deb -c "$dev")
+  for file in ./usr/include/hoshikudaki/d3d9.h ./usr/include/hoshikudaki/CWindow.h ./usr/lib/libhk_win32.a \
+              ./usr/lib/cmake/hoshikudaki/hoshikudakiConfig.cmake ./usr/share/doc/hoshikudaki-dev/copyright \
+              ./usr/share/doc/hoshikudaki-dev/framework.md; do
+    grep -q " $file\$" <<<"$dev_contents" || fail "the framework's package lacks $file"
+  done
+  for needed in libsdl2-dev libvorbis-dev libpng-dev zlib1g-dev; do
+    grep -q "\b$needed\b" <<<"$(dpkg-deb -f "$dev" Depends)" || fail "the framework's package does not depend on $needed"
+  done
+  grep -q "usr/games\|usr/share/hoshikudaki" <<<"$dev_contents" && fail "the framework's package carries the game"
+  echo "--- lintian:"
+  lintian --fail-on error "$deb" "$dev" || fail "lintian reports errors"
+  echo "PASS: $(basename "$deb") and $(basename "$dev"): control fields, contents, lintian without errors"
+  exit 0
+fi
+
+[ -f "$deb" ] || fail "no $deb (the debian_package test makes it)"
+mkdir -p "$shots"
 
 # ---- unpacked into a scratch root, played from / ------------------------------------------
 root="$work/root"
@@ -111,4 +135,4 @@ wait_for_end; status=$?
 [ "$status" -eq 0 ] || fail "exit status $status after the game-over box"
 logs=$(find "$root" "$home" -name ErrorLog.txt)
 [ -z "$logs" ] || fail "ErrorLog.txt was written: $logs"
-echo "PASS 2: the unpacked game ran from / in $root/usr/share/hoshikudaki, played to its game-over box, ended with 0"
+echo "PASS: the unpacked game ran from / in $root/usr/share/hoshikudaki, played to its game-over box, ended with 0"
