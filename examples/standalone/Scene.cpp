@@ -24,7 +24,7 @@ bool Scene::Create() {
     if (!g_DSoundManager.Create(&m_Blip, "blip.wav")) return false;
 
     CCamera& camera = g_D3D.m_Camera;
-    camera.SetEye(0.0f, 0.0f, -6.0f);
+    camera.SetEye(0.0f, 3.0f, -6.0f);  // a little above, to see the top
     camera.SetLookAt(0.0f, 0.0f, 0.0f);
     camera.SetTransform();
 
@@ -39,7 +39,7 @@ bool Scene::Create() {
 
 void Scene::Update(float seconds) {
     m_fAngle += 60.0f * seconds;  // degrees per second
-    g_D3D.m_XFileManager.SetRotation(m_Cube.Get(), 25.0f, m_fAngle, 0.0f);
+    g_D3D.m_XFileManager.SetRotation(m_Cube.Get(), 0.0f, m_fAngle, 0.0f);
 
     // Key states are updated once per frame by the framework's pump.
     const BYTE* keys = g_Input.GetKeyboard()->GetState();
@@ -52,6 +52,7 @@ void Scene::Draw() {
     g_D3D.m_XFileManager.Draw(m_Cube.Get());
     g_D3D.m_SpriteManager.Draw(m_Gem.Get(), m_fGemX, 40.0f, 0.0f);
     if (g_D3D.m_Font.Begin()) {
+        g_D3D.m_Font.SetColor(DEFAULT_FONT, 0xFFFFFFFF);
         g_D3D.m_Font.DrawText(DEFAULT_FONT, 40, 560, "← → でジェムを動かす  スペースで音  Esc で終わる");
         g_D3D.m_Font.End();
     }
