@@ -9,17 +9,21 @@
 #     there is started from / on an X server without core fonts: its window
 #     shows the game, it plays by itself to the game-over box, Return ends it
 #     with 0, and no ErrorLog.txt is written. Screenshots stay in the shots folder.
-# Exit 77 = skipped (no dpkg-deb, or no X server tools).
+# Exit 77 = skipped: no dpkg-deb (not a Debian system), or for play no X server tools.
 set -u
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 mode="$1"; build="$2"; source="$3"; packages="$4"; shots="${5:-}"
 
 if ! command -v dpkg-deb >/dev/null; then echo "SKIP: dpkg-deb is not installed (not a Debian system)"; exit 77; fi
-tools="dpkg-shlibdeps lintian"
-[ "$mode" = play ] && tools="Xvfb xdotool xwininfo import convert"
-for tool in $tools; do
-  if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed (./hk installs it)"; exit 77; fi
-done
+if [ "$mode" = build ]; then
+  for tool in dpkg-shlibdeps lintian; do
+    command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (./hk installs it)"; exit 1; }
+  done
+else
+  for tool in Xvfb xdotool xwininfo import convert; do
+    if ! command -v "$tool" >/dev/null; then echo "SKIP: $tool is not installed (./hk installs it)"; exit 77; fi
+  done
+fi
 work="$(mktemp -d)"
 cleanup() {
   kill "${pid:-}" 2>/dev/null
