@@ -9,6 +9,7 @@
 #   component (headers, static libraries, CMake package), depending on the
 #   development packages that hold the pkg-config modules it links.
 # Each with its copyright, changelog and md5sums. Prints the two paths.
+# HK_DEB_FAST=1 packs with quick gzip instead of xz (for tests; same contents).
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -44,7 +45,9 @@ pack() {  # root package
   } >"$root/DEBIAN/control"
   chmod 0644 "$root/DEBIAN/md5sums" "$root/DEBIAN/control"
   local deb="$out/${package}_${version}_${arch}.deb"
-  dpkg-deb --root-owner-group -Zxz --build "$root" "$deb" >/dev/null
+  local compression=(-Zxz)
+  [ "${HK_DEB_FAST:-0}" = 1 ] && compression=(-Zgzip -z1)
+  dpkg-deb --root-owner-group "${compression[@]}" --build "$root" "$deb" >/dev/null
   echo "$deb"
 }
 

@@ -46,7 +46,7 @@ deb="$packages/hoshikudaki_${version}_$(dpkg --print-architecture).deb"
 dev="$packages/hoshikudaki-dev_${version}_$(dpkg --print-architecture).deb"
 if [ "$mode" = build ]; then
   rm -rf "$packages"
-  debs=$("$source/packaging/make-deb.sh" "$build" "$packages") || fail "make-deb.sh"
+  debs=$(HK_DEB_FAST=1 "$source/packaging/make-deb.sh" "$build" "$packages") || fail "make-deb.sh"
   [ "$debs" = "$deb"$'\n'"$dev" ] || fail "made $debs"
   dpkg-deb -f "$deb" Package Version Architecture Depends Installed-Size
   depends=$(dpkg-deb -f "$deb" Depends)
