@@ -17,6 +17,10 @@ build="$(cd "$1" && pwd)"; out="$(mkdir -p "$2" && cd "$2" && pwd)"
 
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 [ -n "$version" ] || { echo "make-deb.sh: no project version in $build/CMakeCache.txt" >&2; exit 1; }
+# The changelog's newest entry names the version being packed.
+changelog_version=$(sed -n '1s/^hoshikudaki (\(.*\)).*/\1/p' "$here/changelog")
+[ "$changelog_version" = "$version" ] ||
+  { echo "make-deb.sh: packaging/changelog's newest entry is $changelog_version, the project is $version" >&2; exit 1; }
 arch=$(dpkg --print-architecture)
 maintainer="The Hoshikudaki developers <hoshikudaki@hoshikudaki.example>"
 work="$(mktemp -d)"
