@@ -5,6 +5,8 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -104,6 +106,61 @@ TEST_F(ErrorLogTest, ARunWithoutFailuresLeavesTheFileAlone) {
     EXPECT_EQ(ReadLog(), previous);
     EXPECT_EQ(before.st_mtim.tv_sec, after.st_mtim.tv_sec);
     EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+// Where the working folder takes no file (an installation's data folder; /proc
+// refuses new files even to root), the log goes to the user's state folder.
+class ErrorLogStateFolderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Root = std::filesystem::current_path() / "state_case";
+        std::filesystem::remove_all(m_Root);
+        std::filesystem::create_directories(m_Root);
+        m_Start = std::filesystem::current_path();
+    }
+    void TearDown() override { std::filesystem::current_path(m_Start); }
+
+    // Writes two entries from /proc; returns what was said on standard error.
+    std::string LogFromUnwritableFolder() {
+        std::filesystem::current_path("/proc");
+        ::testing::internal::CaptureStderr();
+        ErrorLog("CD3D::Create() : SetViewport()");
+        ErrorLog("second");
+        std::string said = ::testing::internal::GetCapturedStderr();
+        std::filesystem::current_path(m_Start);
+        return said;
+    }
+
+    static void ExpectLogAt(const std::filesystem::path& path, const std::string& said) {
+        std::ifstream in(path);
+        ASSERT_TRUE(in.good()) << path;
+        std::string first, second;
+        std::getline(in, first);
+        std::getline(in, second);
+        ExpectTimePrefix(first);
+        EXPECT_EQ(first.substr(11), "CD3D::Create() : SetViewport()");
+        EXPECT_EQ(second.substr(11), "second");
+        EXPECT_EQ(std::filesystem::status(path.parent_path()).permissions(), std::filesystem::perms::owner_all);
+        // Said once, with the whole path.
+        EXPECT_EQ(said, "The working folder is not writable: ErrorLog.txt is written to " + path.string() + "\n");
+    }
+
+    std::filesystem::path m_Root, m_Start;
+};
+
+TEST_F(ErrorLogStateFolderTest, GoesToXdgStateHome) {
+    setenv("XDG_STATE_HOME", (m_Root / "state").c_str(), 1);
+    setenv("HOME", (m_Root / "home").c_str(), 1);
+    std::string said = LogFromUnwritableFolder();
+    ExpectLogAt(m_Root / "state/hoshikudaki/ErrorLog.txt", said);
+    EXPECT_FALSE(std::filesystem::exists(m_Root / "home"));
+}
+
+TEST_F(ErrorLogStateFolderTest, GoesToDotLocalStateWhenXdgStateHomeIsUnsetOrRelative) {
+    setenv("XDG_STATE_HOME", "relative/state", 1);
+    setenv("HOME", (m_Root / "home").c_str(), 1);
+    std::string said = LogFromUnwritableFolder();
+    ExpectLogAt(m_Root / "home/.local/state/hoshikudaki/ErrorLog.txt", said);
 }
 
 TEST(MsgBoxTest, FormatsWithTheCaptionFirstAndShowsPercentInArgumentsAsIs) {

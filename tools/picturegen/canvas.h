@@ -83,5 +83,8 @@ bool MakeNumber(const std::string& dir);
 // icon.png, the program's icon (the jet on a tile of night sky), and the same
 // picture as a C++ header of ARGB pixels for the executables.
 bool MakeIcon(const std::string& dir, const std::string& headerPath);
+// The same icon at the desktop's sizes (48, 64, 128, 256) in an icon theme's
+// folder: <themeDir>/<n>x<n>/apps/hoshikudaki.png.
+bool MakeThemeIcons(const std::string& themeDir);
 
 }  // namespace pg
