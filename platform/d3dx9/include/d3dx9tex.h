@@ -65,3 +65,15 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
 // the picture stretched over the texture, no colour key.
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                                    IDirect3DTexture9** texture);
+
+// The same as D3DXCreateTextureFromFileExA from a file's bytes in memory.
+// D3DERR_INVALIDCALL for a null device, data or texture pointer or no bytes.
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                            D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                            IDirect3DTexture9** texture);
+
+// The same as D3DXCreateTextureFromFileA from a file's bytes in memory.
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
+                                          IDirect3DTexture9** texture);
