@@ -3,6 +3,10 @@
 #include <cstring>
 #include <type_traits>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "d3dx9math.h"
 
 namespace {
@@ -180,12 +184,46 @@ D3DXVECTOR4* D3DXVec3TransformArray(D3DXVECTOR4* out, UINT outStride, const D3DX
     return out;
 }
 
+#if defined(__SSE__)
+namespace {
+
+// Four vectors at once, one per lane, with the scalar form's operations in
+// its order (products summed left to right, the division where w is neither
+// 1 nor 0), so that every result is the same to the bit.
+void TransformCoordFour(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride, const D3DXMATRIX& m) {
+    const D3DXVECTOR3* p[4] = {At(v, vStride, 0), At(v, vStride, 1), At(v, vStride, 2), At(v, vStride, 3)};
+    __m128 x = _mm_set_ps(p[3]->x, p[2]->x, p[1]->x, p[0]->x);
+    __m128 y = _mm_set_ps(p[3]->y, p[2]->y, p[1]->y, p[0]->y);
+    __m128 z = _mm_set_ps(p[3]->z, p[2]->z, p[1]->z, p[0]->z);
+    auto column = [&](int j) {
+        __m128 r = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(m.m[0][j])), _mm_mul_ps(y, _mm_set1_ps(m.m[1][j])));
+        r = _mm_add_ps(r, _mm_mul_ps(z, _mm_set1_ps(m.m[2][j])));
+        return _mm_add_ps(r, _mm_set1_ps(m.m[3][j]));
+    };
+    __m128 rx = column(0), ry = column(1), rz = column(2), rw = column(3);
+    // Lanes whose w is 1 or 0 keep their sums; the rest are divided.
+    __m128 keep = _mm_or_ps(_mm_cmpeq_ps(rw, _mm_set1_ps(1.0f)), _mm_cmpeq_ps(rw, _mm_setzero_ps()));
+    __m128 divisor = _mm_or_ps(_mm_and_ps(keep, _mm_set1_ps(1.0f)), _mm_andnot_ps(keep, rw));
+    alignas(16) float ox[4], oy[4], oz[4];
+    _mm_store_ps(ox, _mm_div_ps(rx, divisor));
+    _mm_store_ps(oy, _mm_div_ps(ry, divisor));
+    _mm_store_ps(oz, _mm_div_ps(rz, divisor));
+    for (UINT i = 0; i < 4; ++i) *At(out, outStride, i) = D3DXVECTOR3(ox[i], oy[i], oz[i]);
+}
+
+}  // namespace
+#endif
+
 D3DXVECTOR3* D3DXVec3TransformCoordArray(D3DXVECTOR3* out, UINT outStride, const D3DXVECTOR3* v, UINT vStride,
                                          const D3DXMATRIX* m, UINT n) {
     // The matrix is copied once so that the loop need not reload it through a
     // pointer that may alias the output.
     const D3DXMATRIX k = *m;
-    for (UINT i = 0; i < n; ++i) D3DXVec3TransformCoord(At(out, outStride, i), At(v, vStride, i), &k);
+    UINT i = 0;
+#if defined(__SSE__)
+    for (; i + 4 <= n; i += 4) TransformCoordFour(At(out, outStride, i), outStride, At(v, vStride, i), vStride, k);
+#endif
+    for (; i < n; ++i) D3DXVec3TransformCoord(At(out, outStride, i), At(v, vStride, i), &k);
     return out;
 }
 

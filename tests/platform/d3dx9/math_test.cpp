@@ -4,6 +4,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <d3dx9math.h>
 #include <gtest/gtest.h>
@@ -166,6 +167,34 @@ TEST(D3DXMathVectors, ArrayFormsWalkTheirStrides) {
     for (const Padded& o : out) EXPECT_EQ(0.0f, o.tag);  // only the vectors are written
     D3DXVec3TransformNormalArray(&out[0].v, sizeof(Padded), &in[0].v, sizeof(Padded), &m, 3);
     ExpectVec3(D3DXVECTOR3(0, 0, 1), out[2].v);
+}
+
+// The array form works four vectors at a time: it must give the one-vector
+// form's results to the bit, where w is divided by and where it is 1 or 0.
+TEST(D3DXMathVectors, TransformCoordArrayEqualsTheSingleFormExactly) {
+    D3DXMATRIX perspective, affine, flat;
+    D3DXMatrixPerspectiveFovLH(&perspective, 0.9f, 1.3f, 0.5f, 50.0f);
+    D3DXMatrixRotationYawPitchRoll(&affine, 0.3f, 0.2f, 0.1f);
+    affine._41 = 5;
+    flat = perspective;
+    flat._34 = 0;
+    flat._44 = 0;  // w = 0 for every point: the sums are kept undivided
+    std::vector<D3DXVECTOR3> in;
+    for (int i = 0; i < 23; ++i)
+        in.emplace_back(std::sin(i * 1.7f) * 9, std::cos(i * 0.3f) * 7, i % 5 == 0 ? 0.0f : std::sin(i * 0.9f) * 20);
+    for (const D3DXMATRIX* m : {&perspective, &affine, &flat}) {
+        std::vector<D3DXVECTOR3> array(in.size()), inPlace = in;
+        D3DXVec3TransformCoordArray(array.data(), sizeof(D3DXVECTOR3), in.data(), sizeof(D3DXVECTOR3), m,
+                                    static_cast<UINT>(in.size()));
+        D3DXVec3TransformCoordArray(inPlace.data(), sizeof(D3DXVECTOR3), inPlace.data(), sizeof(D3DXVECTOR3), m,
+                                    static_cast<UINT>(in.size()));
+        for (size_t i = 0; i < in.size(); ++i) {
+            D3DXVECTOR3 one;
+            D3DXVec3TransformCoord(&one, &in[i], m);
+            EXPECT_EQ(0, std::memcmp(&one, &array[i], sizeof(one))) << i;
+            EXPECT_EQ(0, std::memcmp(&one, &inPlace[i], sizeof(one))) << i;
+        }
+    }
 }
 
 TEST(D3DXMathVectors, ProjectMapsToTheViewportAndUnprojectReturns) {
