@@ -192,3 +192,21 @@ UINT D3DXGetFVFVertexSize(DWORD fvf);
 // The smallest box that holds every position.
 HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* firstPosition, DWORD numVertices, DWORD stride, D3DXVECTOR3* min,
                                D3DXVECTOR3* max);
+
+// ---- Saving ------------------------------------------------------------------------
+#define D3DXF_FILEFORMAT_BINARY 0
+#define D3DXF_FILEFORMAT_TEXT 1
+#define D3DXF_FILEFORMAT_COMPRESSED 2
+
+// Effect instances of a mesh's materials; not used by this library (pass null).
+struct D3DXEFFECTINSTANCE;
+
+// Writes the mesh as an X file: positions, faces, normals (when the format has
+// them), the first set's two texture coordinates, and with materials a
+// MeshMaterialList (face i uses material attribute i). D3DXF_FILEFORMAT_TEXT
+// or _BINARY; _COMPRESSED gives E_NOTIMPL. Adjacency and effect instances are
+// not written. D3DERR_INVALIDCALL for null arguments or a face whose attribute
+// names no material; D3DXFERR_FILENOTFOUND when the file cannot be created.
+HRESULT D3DXSaveMeshToXA(LPCSTR fileName, ID3DXMesh* mesh, const DWORD* adjacency, const D3DXMATERIAL* materials,
+                         const D3DXEFFECTINSTANCE* effectInstances, DWORD numMaterials, DWORD format);
+#define D3DXSaveMeshToX D3DXSaveMeshToXA
