@@ -77,3 +77,34 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
 // The same as D3DXCreateTextureFromFileA from a file's bytes in memory.
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture);
+
+// ---- Textures made in code ----------------------------------------------------------
+// Corrects texture parameters to what the device can make: a size of 0 becomes
+// 1 and D3DX_DEFAULT 256, each clamped to the device's largest texture; mip
+// levels 0 or D3DX_DEFAULT become the full chain, more than the full chain
+// become the full chain; the format becomes the device's own format with the
+// same channels (A8R8G8B8 for a format with alpha or D3DFMT_UNKNOWN,
+// X8R8G8B8 otherwise). Null pointers are left out.
+HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* numMipLevels,
+                                     DWORD usage, D3DFORMAT* format, D3DPOOL pool);
+
+// A texture of the corrected parameters, its texels zero.
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+
+struct D3DXVECTOR2;
+struct D3DXVECTOR4;
+// Gives the colour (x red, y green, z blue, w alpha, each 0..1) of the texel
+// whose centre is at texCoord; texelSize is the size of one texel of its level.
+typedef void(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize,
+                                  LPVOID data);
+
+// Fills every texel of every level from the callback.
+HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, LPVOID data);
+
+// Remakes each level below srcLevel from the one above it: D3DX_FILTER_POINT
+// takes the top-left texel of each 2×2 block, every other filter (and
+// D3DX_DEFAULT) averages the block (box filter). D3DX_FILTER_NONE, a level
+// out of range or a palette: D3DERR_INVALIDCALL.
+HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* texture, const PALETTEENTRY* palette, UINT srcLevel,
+                          DWORD filter);
