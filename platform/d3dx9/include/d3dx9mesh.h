@@ -210,3 +210,36 @@ struct D3DXEFFECTINSTANCE;
 HRESULT D3DXSaveMeshToXA(LPCSTR fileName, ID3DXMesh* mesh, const DWORD* adjacency, const D3DXMATERIAL* materials,
                          const D3DXEFFECTINSTANCE* effectInstances, DWORD numMaterials, DWORD format);
 #define D3DXSaveMeshToX D3DXSaveMeshToXA
+
+// ---- Welding -----------------------------------------------------------------------
+// Flags of D3DXWeldVertices.
+#define D3DXWELDEPSILONS_WELDALL 0x1
+#define D3DXWELDEPSILONS_WELDPARTIALMATCHES 0x2
+#define D3DXWELDEPSILONS_DONOTREMOVEVERTICES 0x4
+#define D3DXWELDEPSILONS_DONOTSPLIT 0x8
+
+// How far each member of two vertices may differ for them to be one.
+struct D3DXWELDEPSILONS {
+    float Position;
+    float BlendWeights;
+    float Normal;
+    float PSize;
+    float Specular;
+    float Diffuse;
+    float Texcoord[8];
+    float Tangent;
+    float Binormal;
+    float TessFactor;
+};
+
+// Welds the vertices that the adjacency joins (their positions within
+// epsilons->Position; null adjacency: generated with that epsilon) and whose
+// normals, colours (per channel, 0..1) and texture coordinates lie within their
+// epsilons; WELDALL welds them by position alone. Faces then use the
+// lowest-numbered vertex of each welded group, and unless DONOTREMOVEVERTICES the
+// vertices no face uses are dropped. A null epsilons means all zero.
+// WELDPARTIALMATCHES (moving members of vertices that are not welded) is not built:
+// E_NOTIMPL. adjacencyOut, faceRemap (faces keep their order) and vertexRemap
+// (new vertex → old vertex) may be null.
+HRESULT D3DXWeldVertices(ID3DXMesh* mesh, DWORD flags, const D3DXWELDEPSILONS* epsilons, const DWORD* adjacencyIn,
+                         DWORD* adjacencyOut, DWORD* faceRemap, ID3DXBuffer** vertexRemap);

@@ -237,6 +237,75 @@ TEST_F(MeshTidyTest, VertexCacheOrderLowersCacheMissesAndKeepsTheTriangles) {
     sphere->Release();
 }
 
+TEST_F(MeshTidyTest, WeldJoinsCopiesThatAgreeWithinTheEpsilons) {
+    struct {
+        const char* name;
+        DWORD flags;
+        float normalEpsilon;
+        DWORD vertices;
+    } cases[] = {
+        {"exact: the sides' normals differ", 0, 0.0f, 24},
+        {"normals within 1", 0, 1.0f, 8},
+        {"by position alone", D3DXWELDEPSILONS_WELDALL, 0.0f, 8},
+        {"kept vertices", D3DXWELDEPSILONS_WELDALL | D3DXWELDEPSILONS_DONOTREMOVEVERTICES, 0.0f, 24},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID3DXMesh* box = nullptr;
+        ASSERT_EQ(D3D_OK, D3DXCreateBox(m_Device, 2, 2, 2, &box, nullptr));
+        auto triangles = Triangles(box);
+        D3DXWELDEPSILONS epsilons{};
+        epsilons.Normal = c.normalEpsilon;
+        ID3DXBuffer* remap = nullptr;
+        std::vector<DWORD> adjacency(36);
+        ASSERT_EQ(D3D_OK, D3DXWeldVertices(box, c.flags, &epsilons, nullptr, adjacency.data(), nullptr, &remap));
+        EXPECT_EQ(c.vertices, box->GetNumVertices());
+        EXPECT_EQ(12u, box->GetNumFaces());
+        EXPECT_EQ(triangles, Triangles(box));
+        ASSERT_NE(nullptr, remap);
+        EXPECT_EQ(c.vertices * sizeof(DWORD), remap->GetBufferSize());
+        EXPECT_EQ(0, std::count(adjacency.begin(), adjacency.end(), kNone));
+        // Welded by position, the faces now share their corners' indices.
+        if (c.vertices == 8) {
+            std::vector<DWORD> byIndex(36);
+            box->ConvertPointRepsToAdjacency(nullptr, byIndex.data());
+            EXPECT_EQ(adjacency, byIndex);
+        }
+        remap->Release();
+        box->Release();
+    }
+}
+
+TEST_F(MeshTidyTest, WeldLooksAtTextureCoordinates) {
+    struct TexVertex {
+        D3DXVECTOR3 position;
+        float u, v;
+    };
+    // Two triangles sharing an edge, the edge's vertices given twice; the copies' u differs by 0.25.
+    const TexVertex vertices[6] = {{{0, 0, 0}, 0, 0}, {{0, 1, 0}, 0, 1},      {{1, 0, 0}, 1, 0},
+                                   {{0, 1, 0}, 0.25f, 1}, {{1, 1, 0}, 1, 1}, {{1, 0, 0}, 1.25f, 0}};
+    const WORD indices[6] = {0, 1, 2, 3, 4, 5};
+    for (float epsilon : {0.0f, 0.3f}) {
+        ID3DXMesh* mesh = nullptr;
+        ASSERT_EQ(D3D_OK, D3DXCreateMeshFVF(2, 6, D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_TEX1, m_Device, &mesh));
+        void* data = nullptr;
+        mesh->LockVertexBuffer(0, &data);
+        std::memcpy(data, vertices, sizeof(vertices));
+        mesh->UnlockVertexBuffer();
+        mesh->LockIndexBuffer(0, &data);
+        std::memcpy(data, indices, sizeof(indices));
+        mesh->UnlockIndexBuffer();
+        D3DXWELDEPSILONS epsilons{};
+        epsilons.Texcoord[0] = epsilon;
+        ASSERT_EQ(D3D_OK, D3DXWeldVertices(mesh, 0, &epsilons, nullptr, nullptr, nullptr, nullptr));
+        EXPECT_EQ(epsilon > 0 ? 4u : 6u, mesh->GetNumVertices());
+        mesh->Release();
+    }
+    EXPECT_EQ(E_NOTIMPL, D3DXWeldVertices(reinterpret_cast<ID3DXMesh*>(uintptr_t{1}),
+                                          D3DXWELDEPSILONS_WELDPARTIALMATCHES, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr));
+}
+
 TEST_F(MeshTidyTest, BoundingBoxHoldsEveryPosition) {
     ID3DXMesh* cylinder = nullptr;
     ASSERT_EQ(D3D_OK, D3DXCreateCylinder(m_Device, 1, 2, 3, 4, 1, &cylinder, nullptr));
