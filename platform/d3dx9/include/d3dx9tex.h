@@ -74,6 +74,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
                                             D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
                                             IDirect3DTexture9** texture);
 
+// What a picture file's bytes hold (size, format, file format), decoded within
+// the loader's limits. D3DXERR_INVALIDDATA when they are not a picture it reads.
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo);
+
 // The same as D3DXCreateTextureFromFileA from a file's bytes in memory.
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture);

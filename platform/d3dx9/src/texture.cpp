@@ -37,13 +37,14 @@ UINT FullChainLength(UINT w, UINT h) {
     return levels;
 }
 
-// Decodes a picture the device can take from bytes in memory; D3D_OK or
-// D3DXERR_INVALIDDATA (not a picture, or larger than the device's textures).
+// Decodes a picture the device can take from bytes in memory (without a
+// device: within the loader's own limits); D3D_OK or D3DXERR_INVALIDDATA (not
+// a picture, or larger than the device's textures).
 HRESULT DecodePicture(IDirect3DDevice9* device, const uint8_t* data, size_t size, Picture* picture) {
     if (size > picture::MAX_FILE_BYTES) return D3DXERR_INVALIDDATA;
     picture::Bytes content{data, size};
     D3DCAPS9 caps{};
-    if (SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth && caps.MaxTextureHeight) {
+    if (device && SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth && caps.MaxTextureHeight) {
         content.maxWidth = std::min<UINT>(caps.MaxTextureWidth, picture::MAX_SIDE);
         content.maxHeight = std::min<UINT>(caps.MaxTextureHeight, picture::MAX_SIDE);
     }
@@ -192,6 +193,17 @@ UINT TextureExtent(UINT requested, UINT pictureExtent) {
 
 namespace {
 
+// What the file held, before any rounding.
+void InfoFromPicture(const Picture& picture, D3DXIMAGE_INFO* info) {
+    info->Width = picture.width;
+    info->Height = picture.height;
+    info->Depth = 1;
+    info->MipLevels = 1;
+    info->Format = picture.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->ImageFileFormat = picture.fileFormat;
+}
+
 // The texture of a decoded picture, as D3DXCreateTextureFromFileExA describes it.
 HRESULT CreateFromPicture(IDirect3DDevice9* device, Picture* picture, UINT width, UINT height, UINT mipLevels,
                           DWORD usage, D3DPOOL pool, DWORD filter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
@@ -215,15 +227,7 @@ HRESULT CreateFromPicture(IDirect3DDevice9* device, Picture* picture, UINT width
         return hr;
     }
 
-    if (srcInfo) {
-        srcInfo->Width = picture->width;
-        srcInfo->Height = picture->height;
-        srcInfo->Depth = 1;
-        srcInfo->MipLevels = 1;
-        srcInfo->Format = picture->hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-        srcInfo->ResourceType = D3DRTYPE_TEXTURE;
-        srcInfo->ImageFileFormat = picture->fileFormat;
-    }
+    if (srcInfo) InfoFromPicture(*picture, srcInfo);
     *texture = created;
     return D3D_OK;
 }
@@ -264,6 +268,15 @@ HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcD
                                                D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
                                                D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, D3DX_FILTER_BOX, 0,
                                                nullptr, nullptr, texture);
+}
+
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo) {
+    if (!srcData || srcDataSize == 0 || !srcInfo) return D3DERR_INVALIDCALL;
+    Picture picture;
+    HRESULT hr = DecodePicture(nullptr, static_cast<const uint8_t*>(srcData), srcDataSize, &picture);
+    if (FAILED(hr)) return hr;
+    InfoFromPicture(picture, srcInfo);
+    return D3D_OK;
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture) {

@@ -76,6 +76,18 @@ TEST_F(TextureMemoryTest, SameTexelsAndInfoAsFromTheFile) {
         fromFile->Release();
         fromMemory->Release();
     }
+    // The picture's own size and kind, without making a texture.
+    std::vector<uint8_t> odd = ReadAll(dir + "s05n3p02.png");
+    D3DXIMAGE_INFO info{};
+    ASSERT_EQ(D3D_OK, D3DXGetImageInfoFromFileInMemory(odd.data(), static_cast<UINT>(odd.size()), &info));
+    EXPECT_EQ(5u, info.Width);
+    EXPECT_EQ(5u, info.Height);
+    EXPECT_EQ(D3DXIFF_PNG, info.ImageFileFormat);
+    EXPECT_EQ(D3DRTYPE_TEXTURE, info.ResourceType);
+    const uint8_t junk[8] = {1, 2, 3};
+    EXPECT_EQ(D3DXERR_INVALIDDATA, D3DXGetImageInfoFromFileInMemory(junk, sizeof(junk), &info));
+    EXPECT_EQ(D3DERR_INVALIDCALL, D3DXGetImageInfoFromFileInMemory(odd.data(), 0, &info));
+
     // The short form uses the file form's defaults.
     std::vector<uint8_t> bytes = ReadAll(dir + "basn2c08.png");
     IDirect3DTexture9 *fromFile = nullptr, *fromMemory = nullptr;
