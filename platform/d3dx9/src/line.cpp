@@ -1,6 +1,7 @@
 // The D3DX line object: each segment of a strip becomes a quad of the line's
 // width around it, drawn as pre-transformed triangles (XYZRHW | DIFFUSE) with
 // DrawPrimitiveUP, the way D3DX draws its lines as quads.
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <new>
@@ -104,6 +105,7 @@ private:
     BOOL m_bAntialias = FALSE;
     BOOL m_bGLLines = FALSE;
     bool m_bBegun = false;
+    D3DVIEWPORT9 m_Viewport{};  // of the draw being made, for cutting patterns
     DWORD m_SavedRender[std::size(kRenderStates)] = {};
     DWORD m_SavedStage[std::size(kStageStates)] = {};
     DWORD m_nSavedFvf = 0;
@@ -174,25 +176,58 @@ void Line::AddPiece(const D3DXVECTOR2& a, const D3DXVECTOR2& b, D3DCOLOR color) 
     }
 }
 
+namespace {
+
+// The part [t0, t1] of the segment a + t·d / |d| (t in pixels along it) that lies
+// within `margin` of the rectangle; false when none does.
+bool ClipToRect(const D3DXVECTOR2& a, const D3DXVECTOR2& d, double length, const D3DVIEWPORT9& rect, double margin,
+                double* t0, double* t1) {
+    double lo[2] = {rect.X - margin, rect.Y - margin};
+    double hi[2] = {rect.X + rect.Width + margin, rect.Y + rect.Height + margin};
+    double start[2] = {a.x, a.y}, step[2] = {d.x / length, d.y / length};
+    *t0 = 0.0;
+    *t1 = length;
+    for (int k = 0; k < 2; ++k) {
+        if (step[k] == 0.0) {
+            if (start[k] < lo[k] || start[k] > hi[k]) return false;
+            continue;
+        }
+        double enter = (lo[k] - start[k]) / step[k], leave = (hi[k] - start[k]) / step[k];
+        if (enter > leave) std::swap(enter, leave);
+        *t0 = std::max(*t0, enter);
+        *t1 = std::min(*t1, leave);
+    }
+    return *t0 < *t1;
+}
+
+}  // namespace
+
 void Line::AddStrip(const std::vector<D3DXVECTOR2>& points, D3DCOLOR color) {
-    float along = 0.0f;  // distance from the strip's start, for the pattern
+    // Distances in double: far from the origin a float cannot place a stretch's ends to the pixel.
+    double along = 0.0;  // from the strip's start to the segment's, for the pattern
     for (size_t i = 0; i + 1 < points.size(); ++i) {
         D3DXVECTOR2 a = points[i], b = points[i + 1], d = b - a;
-        float length = D3DXVec2Length(&d);
+        double length = std::hypot(static_cast<double>(d.x), static_cast<double>(d.y));
         if (m_nPattern == 0xFFFFFFFF) {
             AddPiece(a, b, color);
-        } else {
-            // Stretches of m_fPatternScale pixels, each drawn where its pattern bit is set.
-            for (float t = 0.0f; t < length;) {
-                float unit = std::floor(along / m_fPatternScale);
-                float next = std::min(length, t + ((unit + 1.0f) * m_fPatternScale - along));
-                if (next <= t) next = std::min(length, t + m_fPatternScale);  // rounding must not stall
-                DWORD bit = static_cast<DWORD>(static_cast<uint64_t>(unit) % 32);
-                if (m_nPattern & (1u << bit)) AddPiece(a + d * (t / length), a + d * (next / length), color);
-                along += next - t;
-                t = next;
+        } else if (length > 0.0) {
+            // Stretches of m_fPatternScale pixels, each drawn where its pattern bit is set; only the
+            // part near the viewport is cut into stretches, so a line running far off costs nothing.
+            double first = 0.0, last = 0.0, scale = m_fPatternScale;
+            auto at = [&](double t) {
+                return D3DXVECTOR2(static_cast<float>(a.x + d.x * (t / length)),
+                                   static_cast<float>(a.y + d.y * (t / length)));
+            };
+            if (ClipToRect(a, d, length, m_Viewport, m_fWidth + 2.0, &first, &last)) {
+                for (double t = first; t < last;) {
+                    double unit = std::floor((along + t) / scale);
+                    double next = std::min(last, (unit + 1.0) * scale - along);
+                    if (next <= t) next = std::min(last, t + scale);  // rounding must not stall
+                    DWORD bit = static_cast<DWORD>(std::fmod(unit, 32.0));
+                    if (m_nPattern & (1u << bit)) AddPiece(at(t), at(next), color);
+                    t = next;
+                }
             }
-            continue;
         }
         along += length;
     }
@@ -212,6 +247,7 @@ HRESULT Line::Flush() {
 HRESULT Line::Draw(const D3DXVECTOR2* vertexList, DWORD count, D3DCOLOR color) {
     if (!vertexList) return D3DERR_INVALIDCALL;
     if (count < 2) return D3D_OK;
+    if (HRESULT hr = m_pDevice->GetViewport(&m_Viewport); FAILED(hr)) return hr;
     AddStrip(std::vector<D3DXVECTOR2>(vertexList, vertexList + count), color);
     return Flush();
 }
@@ -220,8 +256,8 @@ HRESULT Line::DrawTransform(const D3DXVECTOR3* vertexList, DWORD count, const D3
                             D3DCOLOR color) {
     if (!vertexList || !transform) return D3DERR_INVALIDCALL;
     if (count < 2) return D3D_OK;
-    D3DVIEWPORT9 viewport{};
-    if (HRESULT hr = m_pDevice->GetViewport(&viewport); FAILED(hr)) return hr;
+    if (HRESULT hr = m_pDevice->GetViewport(&m_Viewport); FAILED(hr)) return hr;
+    const D3DVIEWPORT9& viewport = m_Viewport;
     // Clip space to pixels; a run of points in front of the eye (w > 0) makes one strip.
     std::vector<D3DXVECTOR2> strip;
     for (DWORD i = 0; i <= count; ++i) {

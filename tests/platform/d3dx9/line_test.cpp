@@ -103,6 +103,14 @@ TEST_F(LineTest, PatternDrawsTheStretchesOfItsSetBits) {
     ASSERT_EQ(D3D_OK, m_Line->Draw(line, 2, kWhite));
     lit = Lit();
     for (int x = 0; x < 32; ++x) EXPECT_EQ((x / 8) % 2 == 0, lit[8 * kSize + x]) << x;
+    // A patterned line reaching far beyond the screen keeps its phase where it is seen.
+    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, kBlack, 1.0f, 0);
+    ASSERT_EQ(D3D_OK, m_Line->SetPatternScale(1));
+    D3DXVECTOR2 far[2] = {{-4e6f, 20}, {4e6f, 20}};
+    ASSERT_EQ(D3D_OK, m_Line->Draw(far, 2, kWhite));
+    lit = Lit();
+    // 4,000,000 is a multiple of 8: x = 0 starts a lit run of four.
+    for (int x = 0; x < 32; ++x) EXPECT_EQ((x / 4) % 2 == 0, lit[20 * kSize + x]) << x;
 }
 
 TEST_F(LineTest, GLLinesMeasureTheirWidthAcrossTheMinorAxis) {
