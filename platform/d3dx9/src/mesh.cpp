@@ -364,6 +364,12 @@ HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWOR
 HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency) {
     d3dx_mesh::VertexLayout layout;
     if (!mesh || !d3dx_mesh::LayoutFromFvf(mesh->GetFVF(), &layout) || layout.normal < 0) return D3DERR_INVALIDCALL;
+    // Each vertex adds into the sum of its point representative (itself without adjacency).
+    std::vector<DWORD> reps(mesh->GetNumVertices());
+    for (DWORD v = 0; v < reps.size(); ++v) reps[v] = v;
+    if (adjacency) {
+        if (HRESULT hr = mesh->ConvertAdjacencyToPointReps(adjacency, reps.data()); FAILED(hr)) return hr;
+    }
     BYTE* vertices = nullptr;
     void* indices = nullptr;
     HRESULT hr = mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vertices));
@@ -374,14 +380,6 @@ HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency) {
     }
     const DWORD count = mesh->GetNumVertices();
     const bool wide = (mesh->GetOptions() & D3DXMESH_32BIT) != 0;
-    // Each vertex adds into the sum of its point representative (itself without adjacency).
-    std::vector<DWORD> reps(count);
-    for (DWORD v = 0; v < count; ++v) reps[v] = v;
-    if (adjacency && FAILED(hr = mesh->ConvertAdjacencyToPointReps(adjacency, reps.data()))) {
-        mesh->UnlockIndexBuffer();
-        mesh->UnlockVertexBuffer();
-        return hr;
-    }
     auto position = [&](DWORD i) {
         D3DXVECTOR3 p;
         std::memcpy(&p, vertices + static_cast<size_t>(i) * layout.stride, sizeof(p));
