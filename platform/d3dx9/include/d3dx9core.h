@@ -127,3 +127,41 @@ typedef ID3DXFont* LPD3DXFONT;
 // "D3DXCreateFontIndirectA"; D3DERR_NOTAVAILABLE when no typeface fits.
 HRESULT D3DXCreateFontIndirectA(IDirect3DDevice9* device, const D3DXFONT_DESCA* desc, ID3DXFont** font);
 #define D3DXCreateFontIndirect D3DXCreateFontIndirectA
+
+// ---- Line object -------------------------------------------------------------------
+// Draws line strips as screen-space quads of the set width, through the
+// device's pre-transformed triangles. Defaults: width 1, pattern 0xFFFFFFFF
+// (solid), pattern scale 1, no antialiasing, no GL-style lines.
+struct ID3DXLine : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    // Sets the device states for drawing lines; D3DERR_INVALIDCALL when begun already.
+    virtual HRESULT Begin() = 0;
+    // A strip through `count` points in screen pixels (pixel centres at integers).
+    // Outside Begin/End it begins and ends by itself.
+    virtual HRESULT Draw(const D3DXVECTOR2* vertexList, DWORD count, D3DCOLOR color) = 0;
+    // The same for points taken through `transform` (object to clip space) and the viewport.
+    virtual HRESULT DrawTransform(const D3DXVECTOR3* vertexList, DWORD count, const D3DXMATRIX* transform,
+                                  D3DCOLOR color) = 0;
+    // Bit i of the pattern says whether the i-th stretch of `scale` pixels along the strip is drawn.
+    virtual HRESULT SetPattern(DWORD pattern) = 0;
+    virtual DWORD GetPattern() = 0;
+    virtual HRESULT SetPatternScale(float scale) = 0;
+    virtual float GetPatternScale() = 0;
+    virtual HRESULT SetWidth(float width) = 0;
+    virtual float GetWidth() = 0;
+    // Antialiased lines fade out over one more pixel on each side.
+    virtual HRESULT SetAntialias(BOOL antialias) = 0;
+    virtual BOOL GetAntialias() = 0;
+    // GL-style lines measure their width across the minor axis (vertically for a
+    // mostly horizontal line) instead of at right angles to the line.
+    virtual HRESULT SetGLLines(BOOL glLines) = 0;
+    virtual BOOL GetGLLines() = 0;
+    // Gives back the device states of Begin; D3DERR_INVALIDCALL when not begun.
+    virtual HRESULT End() = 0;
+    virtual HRESULT OnLostDevice() = 0;
+    virtual HRESULT OnResetDevice() = 0;
+};
+typedef ID3DXLine* LPD3DXLINE;
+
+// A line object for the device. D3DERR_INVALIDCALL for a null device or pointer.
+HRESULT D3DXCreateLine(IDirect3DDevice9* device, ID3DXLine** line);

@@ -112,6 +112,14 @@ struct ID3DXBaseMesh : public IUnknown {
     virtual HRESULT UnlockIndexBuffer() = 0;
     // With a null table: the number of entries only.
     virtual HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* attribTableSize) = 0;
+    // Three DWORDs per face into `adjacency`: the face across the edge from
+    // corner k to corner k + 1, 0xFFFFFFFF for none; vertices whose positions
+    // differ by at most epsilon on every axis count as one.
+    virtual HRESULT GenerateAdjacency(float epsilon, DWORD* adjacency) = 0;
+    // One DWORD per vertex: the lowest-numbered vertex that the adjacency joins it to.
+    virtual HRESULT ConvertAdjacencyToPointReps(const DWORD* adjacency, DWORD* pointReps) = 0;
+    // The adjacency of faces whose edges join the same point representatives (null: each vertex itself).
+    virtual HRESULT ConvertPointRepsToAdjacency(const DWORD* pointReps, DWORD* adjacency) = 0;
 };
 template <>
 struct ComInterfaceId<ID3DXBaseMesh> {
@@ -122,6 +130,11 @@ struct ID3DXMesh : public ID3DXBaseMesh {
     // One DWORD per face.
     virtual HRESULT LockAttributeBuffer(DWORD flags, DWORD** data) = 0;
     virtual HRESULT UnlockAttributeBuffer() = 0;
+    // Reorders the mesh as the D3DXMESHOPT flags ask (see below). adjacencyOut,
+    // faceRemap (new face → old face) and vertexRemap (new vertex → old vertex)
+    // may be null; adjacencyIn is not needed (null: generated with epsilon 0).
+    virtual HRESULT OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                                    ID3DXBuffer** vertexRemap) = 0;
 };
 template <>
 struct ComInterfaceId<ID3DXMesh> {
@@ -129,6 +142,22 @@ struct ComInterfaceId<ID3DXMesh> {
 };
 typedef ID3DXBaseMesh* LPD3DXBASEMESH;
 typedef ID3DXMesh* LPD3DXMESH;
+
+// ---- OptimizeInplace flags ------------------------------------------------------------
+// Faces ordered by attribute (stable) and the attribute table rebuilt.
+#define D3DXMESHOPT_ATTRSORT 0x02000000
+// Vertices that no face uses are dropped, the rest numbered in order of first use.
+#define D3DXMESHOPT_COMPACT 0x01000000
+// Faces of each attribute reordered for the post-transform vertex cache
+// (implies ATTRSORT and COMPACT), vertices numbered in order of first use.
+#define D3DXMESHOPT_VERTEXCACHE 0x04000000
+// Taken as VERTEXCACHE.
+#define D3DXMESHOPT_STRIPREORDER 0x08000000
+// Vertices keep their numbers (faces are still reordered).
+#define D3DXMESHOPT_IGNOREVERTS 0x10000000
+// Subsets that share vertices are left sharing them (this library never splits).
+#define D3DXMESHOPT_DONOTSPLIT 0x20000000
+#define D3DXMESHOPT_DEVICEINDEPENDENT 0x00400000
 
 // A mesh of numFaces triangles and numVertices vertices of the format, all zero.
 HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWORD fvf,
@@ -159,7 +188,9 @@ HRESULT D3DXIntersect(ID3DXBaseMesh* mesh, const D3DXVECTOR3* rayPos, const D3DX
 
 // Smooth vertex normals: each vertex gets the normalised sum of the normals of
 // the faces that use it, each face's weighted by its area (front faces are
-// clockwise). The format must have D3DFVF_NORMAL; adjacency is not used.
+// clockwise). With adjacency, the copies of a vertex that the adjacency joins
+// (its point representatives) share one sum, so the normals are smooth across
+// split vertices. The format must have D3DFVF_NORMAL.
 HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency);
 
 // A sphere that holds every position: the centre of their bounding box and the
@@ -169,3 +200,58 @@ HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* firstPosition, DWORD numVer
 
 // The size in bytes of one vertex of the format.
 UINT D3DXGetFVFVertexSize(DWORD fvf);
+
+// The smallest box that holds every position.
+HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* firstPosition, DWORD numVertices, DWORD stride, D3DXVECTOR3* min,
+                               D3DXVECTOR3* max);
+
+// ---- Saving ------------------------------------------------------------------------
+#define D3DXF_FILEFORMAT_BINARY 0
+#define D3DXF_FILEFORMAT_TEXT 1
+#define D3DXF_FILEFORMAT_COMPRESSED 2
+
+// Effect instances of a mesh's materials; not used by this library (pass null).
+struct D3DXEFFECTINSTANCE;
+
+// Writes the mesh as an X file: positions, faces, normals (when the format has
+// them), the first set's two texture coordinates, and with materials a
+// MeshMaterialList (face i uses material attribute i). D3DXF_FILEFORMAT_TEXT
+// or _BINARY; _COMPRESSED gives E_NOTIMPL. Adjacency and effect instances are
+// not written. D3DERR_INVALIDCALL for null arguments or a face whose attribute
+// names no material; D3DXFERR_FILENOTFOUND when the file cannot be created.
+HRESULT D3DXSaveMeshToXA(LPCSTR fileName, ID3DXMesh* mesh, const DWORD* adjacency, const D3DXMATERIAL* materials,
+                         const D3DXEFFECTINSTANCE* effectInstances, DWORD numMaterials, DWORD format);
+#define D3DXSaveMeshToX D3DXSaveMeshToXA
+
+// ---- Welding -----------------------------------------------------------------------
+// Flags of D3DXWeldVertices.
+#define D3DXWELDEPSILONS_WELDALL 0x1
+#define D3DXWELDEPSILONS_WELDPARTIALMATCHES 0x2
+#define D3DXWELDEPSILONS_DONOTREMOVEVERTICES 0x4
+#define D3DXWELDEPSILONS_DONOTSPLIT 0x8
+
+// How far each member of two vertices may differ for them to be one.
+struct D3DXWELDEPSILONS {
+    float Position;
+    float BlendWeights;
+    float Normal;
+    float PSize;
+    float Specular;
+    float Diffuse;
+    float Texcoord[8];
+    float Tangent;
+    float Binormal;
+    float TessFactor;
+};
+
+// Welds the vertices that the adjacency joins (their positions within
+// epsilons->Position; null adjacency: generated with that epsilon) and whose
+// normals, colours (per channel, 0..1) and texture coordinates lie within their
+// epsilons; WELDALL welds them by position alone. Faces then use the
+// lowest-numbered vertex of each welded group, and unless DONOTREMOVEVERTICES the
+// vertices no face uses are dropped. A null epsilons means all zero.
+// WELDPARTIALMATCHES (moving members of vertices that are not welded) is not built:
+// E_NOTIMPL. adjacencyOut, faceRemap (faces keep their order) and vertexRemap
+// (new vertex → old vertex) may be null.
+HRESULT D3DXWeldVertices(ID3DXMesh* mesh, DWORD flags, const D3DXWELDEPSILONS* epsilons, const DWORD* adjacencyIn,
+                         DWORD* adjacencyOut, DWORD* faceRemap, ID3DXBuffer** vertexRemap);

@@ -65,3 +65,50 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
 // the picture stretched over the texture, no colour key.
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile,
                                    IDirect3DTexture9** texture);
+
+// The same as D3DXCreateTextureFromFileExA from a file's bytes in memory.
+// D3DERR_INVALIDCALL for a null device, data or texture pointer or no bytes.
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT format, D3DPOOL pool, DWORD filter, DWORD mipFilter,
+                                            D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                            IDirect3DTexture9** texture);
+
+// What a picture file's bytes hold (size, format, file format), decoded within
+// the loader's limits. D3DXERR_INVALIDDATA when they are not a picture it reads.
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo);
+
+// The same as D3DXCreateTextureFromFileA from a file's bytes in memory.
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
+                                          IDirect3DTexture9** texture);
+
+// ---- Textures made in code ----------------------------------------------------------
+// Corrects texture parameters to what the device can make: a size of 0 becomes
+// 1 and D3DX_DEFAULT 256, each clamped to the device's largest texture; mip
+// levels 0 or D3DX_DEFAULT become the full chain, more than the full chain
+// become the full chain; the format becomes the device's own format with the
+// same channels (A8R8G8B8 for a format with alpha or D3DFMT_UNKNOWN,
+// X8R8G8B8 otherwise). Null pointers are left out.
+HRESULT D3DXCheckTextureRequirements(IDirect3DDevice9* device, UINT* width, UINT* height, UINT* numMipLevels,
+                                     DWORD usage, D3DFORMAT* format, D3DPOOL pool);
+
+// A texture of the corrected parameters, its texels zero.
+HRESULT D3DXCreateTexture(IDirect3DDevice9* device, UINT width, UINT height, UINT mipLevels, DWORD usage,
+                          D3DFORMAT format, D3DPOOL pool, IDirect3DTexture9** texture);
+
+struct D3DXVECTOR2;
+struct D3DXVECTOR4;
+// Gives the colour (x red, y green, z blue, w alpha, each 0..1) of the texel
+// whose centre is at texCoord; texelSize is the size of one texel of its level.
+typedef void(WINAPI* LPD3DXFILL2D)(D3DXVECTOR4* out, const D3DXVECTOR2* texCoord, const D3DXVECTOR2* texelSize,
+                                  LPVOID data);
+
+// Fills every texel of every level from the callback.
+HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, LPVOID data);
+
+// Remakes each level below srcLevel from the one above it: D3DX_FILTER_POINT
+// takes the top-left texel of each 2×2 block, every other filter (and
+// D3DX_DEFAULT) averages the block (box filter). D3DX_FILTER_NONE, a level
+// out of range or a palette: D3DERR_INVALIDCALL.
+HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* texture, const PALETTEENTRY* palette, UINT srcLevel,
+                          DWORD filter);

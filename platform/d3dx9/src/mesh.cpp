@@ -131,6 +131,23 @@ public:
         return D3D_OK;
     }
     HRESULT UnlockAttributeBuffer() override { return D3D_OK; }
+    HRESULT GenerateAdjacency(float epsilon, DWORD* adjacency) override {
+        return d3dx_mesh::GenerateAdjacency(this, epsilon, adjacency);
+    }
+    HRESULT ConvertAdjacencyToPointReps(const DWORD* adjacency, DWORD* pointReps) override {
+        return d3dx_mesh::ConvertAdjacencyToPointReps(this, adjacency, pointReps);
+    }
+    HRESULT ConvertPointRepsToAdjacency(const DWORD* pointReps, DWORD* adjacency) override {
+        return d3dx_mesh::ConvertPointRepsToAdjacency(this, pointReps, adjacency);
+    }
+    HRESULT OptimizeInplace(DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut, DWORD* faceRemap,
+                            ID3DXBuffer** vertexRemap) override {
+        return d3dx_mesh::OptimizeInplace(this, flags, adjacencyIn, adjacencyOut, faceRemap, vertexRemap);
+    }
+
+    // New vertex and index buffers of the given contents, attributes and table.
+    HRESULT Replace(const std::vector<BYTE>& vertices, DWORD numVertices, const std::vector<DWORD>& indices,
+                    const std::vector<DWORD>& attributes, const std::vector<D3DXATTRIBUTERANGE>& table);
 
     void SetTable(const std::vector<D3DXATTRIBUTERANGE>& table) { m_Table = table; }
     const std::vector<D3DXATTRIBUTERANGE>& Table() const { return m_Table; }
@@ -173,6 +190,37 @@ UINT TexBytes(DWORD fvf) {
     UINT bytes = 0;
     for (UINT i = 0; i < count; ++i) bytes += kTexCoordFloats[(fvf >> (16 + 2 * i)) & 3] * 4;
     return bytes;
+}
+
+HRESULT Mesh::Replace(const std::vector<BYTE>& vertices, DWORD numVertices, const std::vector<DWORD>& indices,
+                      const std::vector<DWORD>& attributes, const std::vector<D3DXATTRIBUTERANGE>& table) {
+    if (numVertices == 0 || (!(m_nOptions & D3DXMESH_32BIT) && numVertices > 0x10000)) return D3DERR_INVALIDCALL;
+    IDirect3DVertexBuffer9* newVertices = nullptr;
+    HRESULT hr = m_pDevice->CreateVertexBuffer(m_nStride * numVertices, 0, m_nFvf, PoolFromOptions(m_nOptions),
+                                               &newVertices, nullptr);
+    if (FAILED(hr)) return hr;
+    void* data = nullptr;
+    if (FAILED(hr = newVertices->Lock(0, 0, &data, 0))) {
+        newVertices->Release();
+        return hr;
+    }
+    std::memcpy(data, vertices.data(), static_cast<size_t>(m_nStride) * numVertices);
+    newVertices->Unlock();
+    m_pVertices->Release();
+    m_pVertices = newVertices;
+    m_nVertices = numVertices;
+    BYTE* out = nullptr;
+    if (FAILED(hr = m_pIndices->Lock(0, 0, reinterpret_cast<void**>(&out), 0))) return hr;
+    for (size_t i = 0; i < indices.size(); ++i) {
+        if (m_nOptions & D3DXMESH_32BIT)
+            reinterpret_cast<DWORD*>(out)[i] = indices[i];
+        else
+            reinterpret_cast<WORD*>(out)[i] = static_cast<WORD>(indices[i]);
+    }
+    m_pIndices->Unlock();
+    m_Attributes = attributes;
+    m_Table = table;
+    return D3D_OK;
 }
 
 HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device, ID3DXMesh** cloneMesh) {
@@ -253,6 +301,12 @@ void SetAttributeTable(ID3DXMesh* mesh, const std::vector<D3DXATTRIBUTERANGE>& t
     static_cast<Mesh*>(mesh)->SetTable(table);
 }
 
+HRESULT ReplaceContents(ID3DXMesh* mesh, const std::vector<BYTE>& vertices, DWORD numVertices,
+                        const std::vector<DWORD>& indices, const std::vector<DWORD>& attributes,
+                        const std::vector<D3DXATTRIBUTERANGE>& table) {
+    return static_cast<Mesh*>(mesh)->Replace(vertices, numVertices, indices, attributes, table);
+}
+
 }  // namespace d3dx_mesh
 
 UINT D3DXGetFVFVertexSize(DWORD fvf) {
@@ -296,9 +350,15 @@ HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWOR
     return D3D_OK;
 }
 
-HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD*) {
+HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency) {
     d3dx_mesh::VertexLayout layout;
     if (!mesh || !d3dx_mesh::LayoutFromFvf(mesh->GetFVF(), &layout) || layout.normal < 0) return D3DERR_INVALIDCALL;
+    // Each vertex adds into the sum of its point representative (itself without adjacency).
+    std::vector<DWORD> reps(mesh->GetNumVertices());
+    for (DWORD v = 0; v < reps.size(); ++v) reps[v] = v;
+    if (adjacency) {
+        if (HRESULT hr = mesh->ConvertAdjacencyToPointReps(adjacency, reps.data()); FAILED(hr)) return hr;
+    }
     BYTE* vertices = nullptr;
     void* indices = nullptr;
     HRESULT hr = mesh->LockVertexBuffer(0, reinterpret_cast<void**>(&vertices));
@@ -323,11 +383,11 @@ HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD*) {
         D3DXVECTOR3 e1 = position(corner[1]) - position(corner[0]), e2 = position(corner[2]) - position(corner[0]);
         D3DXVECTOR3 normal;
         D3DXVec3Cross(&normal, &e1, &e2);  // twice the area long
-        for (DWORD c : corner) sums[c] += normal;
+        for (DWORD c : corner) sums[reps[c]] += normal;
     }
     for (DWORD v = 0; v < count; ++v) {
         D3DXVECTOR3 n(0, 0, 0);
-        if (D3DXVec3Length(&sums[v]) > 0) D3DXVec3Normalize(&n, &sums[v]);
+        if (D3DXVec3Length(&sums[reps[v]]) > 0) D3DXVec3Normalize(&n, &sums[reps[v]]);
         std::memcpy(vertices + static_cast<size_t>(v) * layout.stride + layout.normal, &n, sizeof(n));
     }
     mesh->UnlockIndexBuffer();

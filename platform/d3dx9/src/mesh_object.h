@@ -21,4 +21,17 @@ bool LayoutFromFvf(DWORD fvf, VertexLayout* layout);
 // Replaces the mesh's attribute table (the loader knows its subsets).
 void SetAttributeTable(ID3DXMesh* mesh, const std::vector<D3DXATTRIBUTERANGE>& table);
 
+// Gives the mesh new vertex buffer contents (numVertices × stride bytes), new
+// indices (as many as before), attributes and table.
+HRESULT ReplaceContents(ID3DXMesh* mesh, const std::vector<BYTE>& vertices, DWORD numVertices,
+                        const std::vector<DWORD>& indices, const std::vector<DWORD>& attributes,
+                        const std::vector<D3DXATTRIBUTERANGE>& table);
+
+// The mesh methods that tidy a mesh (mesh_tidy.cpp).
+HRESULT GenerateAdjacency(ID3DXBaseMesh* mesh, float epsilon, DWORD* adjacency);
+HRESULT ConvertAdjacencyToPointReps(ID3DXBaseMesh* mesh, const DWORD* adjacency, DWORD* pointReps);
+HRESULT ConvertPointRepsToAdjacency(ID3DXBaseMesh* mesh, const DWORD* pointReps, DWORD* adjacency);
+HRESULT OptimizeInplace(ID3DXMesh* mesh, DWORD flags, const DWORD* adjacencyIn, DWORD* adjacencyOut,
+                        DWORD* faceRemap, ID3DXBuffer** vertexRemap);
+
 }  // namespace d3dx_mesh

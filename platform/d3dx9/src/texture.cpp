@@ -37,6 +37,21 @@ UINT FullChainLength(UINT w, UINT h) {
     return levels;
 }
 
+// Decodes a picture the device can take from bytes in memory (without a
+// device: within the loader's own limits); D3D_OK or D3DXERR_INVALIDDATA (not
+// a picture, or larger than the device's textures).
+HRESULT DecodePicture(IDirect3DDevice9* device, const uint8_t* data, size_t size, Picture* picture) {
+    if (size > picture::MAX_FILE_BYTES) return D3DXERR_INVALIDDATA;
+    picture::Bytes content{data, size};
+    D3DCAPS9 caps{};
+    if (device && SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth && caps.MaxTextureHeight) {
+        content.maxWidth = std::min<UINT>(caps.MaxTextureWidth, picture::MAX_SIDE);
+        content.maxHeight = std::min<UINT>(caps.MaxTextureHeight, picture::MAX_SIDE);
+    }
+    if (!picture::Decode(content, picture)) return D3DXERR_INVALIDDATA;
+    return D3D_OK;
+}
+
 // Reads the whole file into memory (at most MAX_FILE_BYTES) and decodes a
 // picture the device can take; D3D_OK or D3DXERR_INVALIDDATA (cannot be
 // opened, read or decoded, or larger than the device's textures).
@@ -59,14 +74,7 @@ HRESULT LoadPicture(IDirect3DDevice9* device, const char* srcFile, Picture* pict
     bool whole = n == 0 && !std::ferror(file);
     std::fclose(file);
     if (!whole) return D3DXERR_INVALIDDATA;
-    picture::Bytes content{bytes.data(), bytes.size()};
-    D3DCAPS9 caps{};
-    if (SUCCEEDED(device->GetDeviceCaps(&caps)) && caps.MaxTextureWidth && caps.MaxTextureHeight) {
-        content.maxWidth = std::min<UINT>(caps.MaxTextureWidth, picture::MAX_SIDE);
-        content.maxHeight = std::min<UINT>(caps.MaxTextureHeight, picture::MAX_SIDE);
-    }
-    if (!picture::Decode(content, picture)) return D3DXERR_INVALIDDATA;
-    return D3D_OK;
+    return DecodePicture(device, bytes.data(), bytes.size(), picture);
 }
 
 // Texels of exactly the key's ARGB value become transparent black.
@@ -183,6 +191,49 @@ UINT TextureExtent(UINT requested, UINT pictureExtent) {
 
 }  // namespace
 
+namespace {
+
+// What the file held, before any rounding.
+void InfoFromPicture(const Picture& picture, D3DXIMAGE_INFO* info) {
+    info->Width = picture.width;
+    info->Height = picture.height;
+    info->Depth = 1;
+    info->MipLevels = 1;
+    info->Format = picture.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->ImageFileFormat = picture.fileFormat;
+}
+
+// The texture of a decoded picture, as D3DXCreateTextureFromFileExA describes it.
+HRESULT CreateFromPicture(IDirect3DDevice9* device, Picture* picture, UINT width, UINT height, UINT mipLevels,
+                          DWORD usage, D3DPOOL pool, DWORD filter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                          IDirect3DTexture9** texture) {
+    ApplyColorKey(picture, colorKey);
+
+    UINT texWidth = TextureExtent(width, picture->width);
+    UINT texHeight = TextureExtent(height, picture->height);
+    UINT fullChain = FullChainLength(texWidth, texHeight);
+    UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels == D3DX_FROM_FILE)
+                      ? fullChain
+                      : std::min(mipLevels, fullChain);
+
+    // Every texture is A8R8G8B8, whatever format was asked for.
+    IDirect3DTexture9* created = nullptr;
+    HRESULT hr = device->CreateTexture(texWidth, texHeight, levels, usage, D3DFMT_A8R8G8B8, pool, &created, nullptr);
+    if (FAILED(hr)) return hr;
+    hr = FillTexture(created, *picture, filter);
+    if (FAILED(hr)) {
+        created->Release();
+        return hr;
+    }
+
+    if (srcInfo) InfoFromPicture(*picture, srcInfo);
+    *texture = created;
+    return D3D_OK;
+}
+
+}  // namespace
+
 HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
                                      UINT mipLevels, DWORD usage, D3DFORMAT /*format*/, D3DPOOL pool,
                                      DWORD filter, DWORD /*mipFilter*/, D3DCOLOR colorKey,
@@ -194,35 +245,37 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
     Picture picture;
     HRESULT hr = LoadPicture(device, srcFile, &picture);
     if (FAILED(hr)) return hr;
-    ApplyColorKey(&picture, colorKey);
+    return CreateFromPicture(device, &picture, width, height, mipLevels, usage, pool, filter, colorKey, srcInfo,
+                             texture);
+}
 
-    UINT texWidth = TextureExtent(width, picture.width);
-    UINT texHeight = TextureExtent(height, picture.height);
-    UINT fullChain = FullChainLength(texWidth, texHeight);
-    UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT || mipLevels == D3DX_FROM_FILE)
-                      ? fullChain
-                      : std::min(mipLevels, fullChain);
-
-    // Every texture is A8R8G8B8, whatever format was asked for.
-    IDirect3DTexture9* created = nullptr;
-    hr = device->CreateTexture(texWidth, texHeight, levels, usage, D3DFMT_A8R8G8B8, pool, &created, nullptr);
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
+                                            UINT width, UINT height, UINT mipLevels, DWORD usage,
+                                            D3DFORMAT /*format*/, D3DPOOL pool, DWORD filter, DWORD /*mipFilter*/,
+                                            D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                            PALETTEENTRY* /*palette*/, IDirect3DTexture9** texture) {
+    if (!device || !srcData || srcDataSize == 0 || !texture) return D3DERR_INVALIDCALL;
+    Picture picture;
+    HRESULT hr = DecodePicture(device, static_cast<const uint8_t*>(srcData), srcDataSize, &picture);
     if (FAILED(hr)) return hr;
-    hr = FillTexture(created, picture, filter);
-    if (FAILED(hr)) {
-        created->Release();
-        return hr;
-    }
+    return CreateFromPicture(device, &picture, width, height, mipLevels, usage, pool, filter, colorKey, srcInfo,
+                             texture);
+}
 
-    if (srcInfo) {
-        srcInfo->Width = picture.width;
-        srcInfo->Height = picture.height;
-        srcInfo->Depth = 1;
-        srcInfo->MipLevels = 1;
-        srcInfo->Format = picture.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
-        srcInfo->ResourceType = D3DRTYPE_TEXTURE;
-        srcInfo->ImageFileFormat = picture.fileFormat;
-    }
-    *texture = created;
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
+                                          IDirect3DTexture9** texture) {
+    return D3DXCreateTextureFromFileInMemoryEx(device, srcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED,
+                                               D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER, D3DX_FILTER_BOX, 0,
+                                               nullptr, nullptr, texture);
+}
+
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo) {
+    if (!srcData || srcDataSize == 0 || !srcInfo) return D3DERR_INVALIDCALL;
+    Picture picture;
+    HRESULT hr = DecodePicture(nullptr, static_cast<const uint8_t*>(srcData), srcDataSize, &picture);
+    if (FAILED(hr)) return hr;
+    InfoFromPicture(picture, srcInfo);
     return D3D_OK;
 }
 
