@@ -60,14 +60,15 @@ std::string FaceCountClaim(uint32_t faces) {
     return w.File();
 }
 
-// The floods at a sixteenth or less of the tests' sizes: the same shapes, each
-// run costing the fuzzer milliseconds instead of the whole budget.
+// The floods at a small part of the tests' sizes: the same shapes, each run
+// costing the fuzzer a fraction of a second (on a busy machine, under its
+// instrumentation) instead of the whole budget.
 std::vector<std::pair<std::string, std::string>> SeedSet() {
     return {
         {"many-lists.x", ManyLists(20000)},
-        {"reference-flood.x", ReferenceFlood(1u << 16)},
-        {"empty-face-flood.x", EmptyFaceFlood(1u << 18)},
-        {"inflation-flood.x", InflationFlood(4u << 20)},
+        {"reference-flood.x", ReferenceFlood(1u << 14)},
+        {"empty-face-flood.x", EmptyFaceFlood(1u << 16)},
+        {"inflation-flood.x", InflationFlood(1u << 20)},
         {"face-count-claim.x", FaceCountClaim(1u << 24)},
     };
 }
