@@ -14,14 +14,11 @@
 // each face starts), never one block per face, and never copied whole.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <win32_host.h>
 
 #include "file_lookup.h"
 #include "mesh_object.h"
