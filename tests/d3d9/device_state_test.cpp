@@ -1,5 +1,11 @@
 // Device states and their defaults, viewport, clear, scene, transforms, lights, present.
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <testing/clock.h>
 #include <testing/device.h>
 #include <testing/failpoints.h>
 
@@ -191,6 +197,19 @@ TEST_F(DeviceStateTest, ClearHonoursTheViewportAndRectangles) {
     EXPECT_EQ(0xFFFF0000u, at(23, 23));
     EXPECT_EQ(0xFF0000FFu, at(24, 23));
     EXPECT_EQ(0xFF0000FFu, at(30, 30));
+
+    // Rectangles with a count of 0 clear nothing; a count without rectangles clears the
+    // whole viewport, as no rectangles do.
+    ASSERT_EQ(D3D_OK, m_Device->Clear(0, &rect, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0));
+    px = Pixels();
+    EXPECT_EQ(0xFFFF0000u, at(20, 20));
+    EXPECT_EQ(0xFF00FF00u, at(8, 8));
+    ASSERT_EQ(D3D_OK, m_Device->Clear(1, nullptr, D3DCLEAR_TARGET, 0xFF123456, 1.0f, 0));
+    px = Pixels();
+    EXPECT_EQ(0xFF123456u, at(8, 8));
+    EXPECT_EQ(0xFF123456u, at(23, 23));
+    EXPECT_EQ(0xFF0000FFu, at(7, 7));
+    EXPECT_EQ(0xFF0000FFu, at(24, 24));
 }
 
 TEST_F(DeviceStateTest, ClearOfDepthAndStencil) {
@@ -201,7 +220,6 @@ TEST_F(DeviceStateTest, ClearOfDepthAndStencil) {
     ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0));
     ASSERT_TRUE(testing_api::ReadDepthStencil(m_Device, &depth, nullptr, nullptr));
     EXPECT_EQ((0xFFFFFFu << 8) | 0x34u, depth[100]);  // stencil left alone
-    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->Clear(1, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
     EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 2.0f, 0));
 
     MakeDevice(16, 16, D3DFMT_X8R8G8B8, FALSE);
@@ -303,3 +321,30 @@ TEST_F(DeviceStateTest, PresentHandsTheBackBufferToTheHook) {
 }
 
 }  // namespace
+
+TEST_F(DeviceStateTest, FrameStatisticsAreSaidWhenTheDeviceGoes) {
+    // Frames every 10 ms of the virtual clock, one of them 40 ms late: 101 frames, 100
+    // intervals, 1,030 ms; the 99th percentile of the intervals is the 10 ms bucket's edge.
+    testing_api::UseVirtualClock(1000);
+    setenv("HK_FRAME_STATS", "1", 1);
+    MakeDevice(64, 64);
+    unsetenv("HK_FRAME_STATS");
+    for (int i = 0; i <= 100; ++i) {
+        ASSERT_EQ(D3D_OK, m_Device->Present(nullptr, nullptr, nullptr, nullptr));
+        testing_api::AdvanceClock(i == 50 ? 40 : 10);
+    }
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(0u, m_Device->Release());
+    m_Device = nullptr;
+    std::string said = ::testing::internal::GetCapturedStderr();
+    unsigned long long frames = 0;
+    double fps = 0, cpu = -1, p99 = 0;
+    ASSERT_EQ(4, std::sscanf(said.c_str(), "frame stats: frames=%llu fps=%lf cpu_ms_per_frame=%lf p99_frame_ms=%lf",
+                             &frames, &fps, &cpu, &p99))
+        << said;
+    EXPECT_EQ(101u, frames);
+    EXPECT_NEAR(100 * 1000.0 / 1030.0, fps, 0.1);
+    EXPECT_GE(cpu, 0.0);
+    EXPECT_NEAR(10.0, p99, 0.06);
+    testing_api::UseRealClock();
+}

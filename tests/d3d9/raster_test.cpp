@@ -235,9 +235,10 @@ TEST_P(RasterTest, StageOperations) {
         // Complement: 255 - 255, 255 - 128, 255 - 0.
         {D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_COMPLEMENT, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE,
          D3DTA_DIFFUSE, true, 0xC0007FFF},
-        // Nothing bound: the texture reads opaque white.
+        // Nothing bound: a stage that reads the texture passes the diffuse colour and alpha on.
         {D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, false, 0xC0408020},
-        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, false, 0xFFFFFFFF},
+        {D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, false, 0xC0408020},
+        {D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_TFACTOR, false, 0xFF408020},
     };
     for (const Case& c : cases) {
         m_Device->SetTexture(0, c.bind ? t : nullptr);

@@ -290,6 +290,20 @@ void Show(const CSprite& sprite, bool shown, D3DCOLOR color = 0xFFFFFFFF) {
     g_D3D.m_SpriteManager.SetColor(sprite.GetID(), 0, shown ? color : color & 0x00FFFFFF);
 }
 
+// The scene filters textures linearly, whatever the sampler held before.
+TEST(GameScene, DrawFiltersTexturesLinearly) {
+    ClearScene();
+    IDirect3DDevice9* device = g_D3D.GetDevice();
+    const D3DSAMPLERSTATETYPE types[] = {D3DSAMP_MINFILTER, D3DSAMP_MAGFILTER};
+    for (D3DSAMPLERSTATETYPE type : types) device->SetSamplerState(0, type, D3DTEXF_POINT);
+    DrawScene();
+    for (D3DSAMPLERSTATETYPE type : types) {
+        DWORD filter = 0;
+        ASSERT_EQ(device->GetSamplerState(0, type, &filter), D3D_OK);
+        EXPECT_EQ(filter, DWORD(D3DTEXF_LINEAR)) << type;
+    }
+}
+
 // The backdrop comes first and everything else over it; the stars shine over it.
 TEST(GameScene, BackdropIsDrawnFirstAndStarsOverIt) {
     ClearScene();

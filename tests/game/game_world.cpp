@@ -10,6 +10,7 @@
 #include "Globals.h"
 #include "testing/audio.h"
 #include "testing/clock.h"
+#include "testing/device.h"
 #include "testing/msgbox.h"
 
 namespace game_test {
@@ -20,6 +21,18 @@ void Step(DWORD ms) {
 }
 
 float FrameTime() { return g_Window.m_Timer.GetElapsedTime(); }
+
+std::vector<uint32_t> Render(const std::function<void()>& draw) {
+    g_D3D.Clear(0xFF000000);
+    EXPECT_TRUE(g_D3D.BeginScene());
+    draw();
+    g_D3D.GetDevice()->EndScene();
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(testing_api::ReadRenderTarget(g_D3D.GetDevice(), &px, &w, &h));
+    EXPECT_EQ(w, 800);
+    return px;
+}
 
 namespace {
 

@@ -5,7 +5,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 #include "CKeyboard.h"
 
@@ -16,6 +19,9 @@ void Step(DWORD ms);
 
 // The frame time that the components read now.
 float FrameTime();
+
+// The back buffer after `draw` ran in a scene on black (800 x 600, row by row).
+std::vector<uint32_t> Render(const std::function<void()>& draw);
 
 // A keyboard state array; every key KEY_UP until set.
 struct Keys {

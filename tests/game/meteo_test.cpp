@@ -188,6 +188,7 @@ TEST_F(MeteoTest, BulletCountsBeforeMissileAndIsUsedUp) {
     MeteoUpdate();
     EXPECT_EQ(ActiveMeteors(), 0);
     EXPECT_TRUE(weapon.GetShot(0).m_bActive);   // the missile was not needed
+    EXPECT_EQ(meteo.GetMeteo(0).m_nLife, 0);    // nor tested: one hit point lost, not four
     EXPECT_FALSE(weapon.GetShot(1).m_bActive);  // the lowest bullet is gone
     EXPECT_TRUE(weapon.GetShot(2).m_bActive);   // the other bullet flies on
     EXPECT_EQ(number.GetScore(), 1);
@@ -325,6 +326,26 @@ TEST_F(MeteoTest, LargeMeteorAndItsFragmentsAreWorthFive) {
     EXPECT_EQ(ActiveMeteors(), 0);
     EXPECT_EQ(number.GetScore(), 5);
     EXPECT_EQ(ActiveBlasts(), 4);
+}
+
+// A large meteor trails fire up and to its left, under it; a small one none.
+TEST_F(MeteoTest, FireTrailIsDrawnBehindLargeMeteorsOnly) {
+    struct Case {
+        signed char kind;
+        bool trail;
+    } cases[] = {{METEO_LARGE, true}, {METEO_SMALL, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.trail ? "large" : "small");
+        meteo.Reset();
+        meteo.Add(300, 250, 0, 0, c.kind);
+        std::vector<uint32_t> drawn = Render([&] { meteo.Draw(); });
+        std::vector<uint32_t> expected = Render([&] {
+            CSprite fire = meteo.GetFire(), rock = meteo.GetSprite(c.kind);
+            if (c.trail) fire.Draw(300 - 40, 250 - 50, 0);
+            rock.Draw(300, 250, 0);
+        });
+        EXPECT_TRUE(drawn == expected);
+    }
 }
 
 TEST_F(MeteoTest, DrawSetsEachMeteorsRotationOnItsKindsSprite) {

@@ -4,7 +4,6 @@
 #include "CD3D.h"
 #include "Globals.h"
 #include "game_parts.h"
-#include "testing/device.h"
 
 namespace game_test {
 namespace {
@@ -24,23 +23,20 @@ TEST_F(NumberTest, StartsAtScore0AndThreeLivesAndAdds) {
     EXPECT_EQ(number.GetLife(), 3);
 }
 
+// The picture holds the digits side by side, each 21 pixels wide and 31 high.
+TEST_F(NumberTest, EachDigitIsA21By31PieceOfThePicture) {
+    for (int d = 0; d < 10; ++d) {
+        CSprite digit = number.GetDigit(d);
+        RECT src = digit.GetSrcRect();  // left, top, width, height
+        EXPECT_EQ((std::vector<LONG>{src.left, src.top, src.right, src.bottom}), (std::vector<LONG>{d * 21, 0, 21, 31}))
+            << "digit " << d;
+    }
+}
+
 struct Placed {
     int digit;
     float x;
 };
-
-// The back buffer after drawing, on black.
-std::vector<uint32_t> Render(const std::function<void()>& draw) {
-    g_D3D.Clear(0xFF000000);
-    EXPECT_TRUE(g_D3D.BeginScene());
-    draw();
-    g_D3D.GetDevice()->EndScene();
-    std::vector<uint32_t> px;
-    int w = 0, h = 0;
-    EXPECT_TRUE(testing_api::ReadRenderTarget(g_D3D.GetDevice(), &px, &w, &h));
-    EXPECT_EQ(w, 800);
-    return px;
-}
 
 // Whether any pixel of the rows 0..30 between x0 and x1 (exclusive) is not black.
 bool Inked(const std::vector<uint32_t>& px, int x0, int x1) {

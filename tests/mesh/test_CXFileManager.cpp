@@ -47,6 +47,11 @@ std::string TwoColourSquare() {
     return SquareFile("MeshMaterialList { 2; 2; 0,1;; " + Material("1;0;0", nullptr) + " " +
                       Material("0;0;1", nullptr) + " }");
 }
+// Triangle 0 white under the texture, triangle 1 blue without one.
+std::string HalfTexturedSquare(const char* texture) {
+    return SquareFile("MeshMaterialList { 2; 2; 0,1;; " + Material("1;1;1", texture) + " " +
+                      Material("0;0;1", nullptr) + " }");
+}
 
 // A 2x2 24-bit BMP of one colour.
 std::string Bmp(uint8_t r, uint8_t g, uint8_t b) {
@@ -126,7 +131,7 @@ protected:
     }
 
     // Draws the identifiers on a black screen and reads the back buffer.
-    std::vector<uint32_t> DrawFrame(std::initializer_list<int> ids) {
+    std::vector<uint32_t> DrawFrame(const std::vector<int>& ids) {
         g_D3D.Clear(0xFF000000);
         EXPECT_TRUE(g_D3D.BeginScene());
         for (int id : ids) EXPECT_TRUE(m_Meshes.Draw(id));
@@ -353,6 +358,43 @@ TEST_F(XFileManagerTest, DrawTurnsByMinusYawAndIntersectByPlusYaw) {
     ASSERT_TRUE(m_Meshes.Intersect(id.Get(), D3DXVECTOR3(0, 0.5f, 0.25f), D3DXVECTOR3(-1, 0, 0), &hit, &face, &u,
                                    &v, &dist));
     EXPECT_FALSE(hit);
+}
+
+// Scale, then rotate, then move: the square stretched along x and then rolled
+// by 90 degrees stands tall; rolled first and stretched after, it would lie wide.
+TEST_F(XFileManagerTest, DrawScalesBeforeItRotates) {
+    CResourceID id;
+    ASSERT_TRUE(m_Meshes.Create(&id, "square.x"));
+    ASSERT_TRUE(m_Meshes.SetScale(id.Get(), 2, 1, 1));
+    ASSERT_TRUE(m_Meshes.SetRotation(id.Get(), 0, 0, 90));
+    std::vector<uint32_t> p = DrawFrame({id.Get()});
+    // 144 pixels per unit at z = 5: standing tall it spans x 256..544 and y 12..588.
+    EXPECT_EQ(0xFFFFFFu, p[84 * 800 + 400] & 0xFFFFFF) << "1.5 units above the middle";
+    EXPECT_EQ(0x000000u, p[300 * 800 + 616] & 0xFFFFFF) << "1.5 units right of the middle";
+}
+
+// An untextured subset draws with no texture, whatever the texture stage held
+// before: the texture of the previous subset, or of another mesh.
+TEST_F(XFileManagerTest, SubsetWithoutATextureDrawsWithNone) {
+    ASSERT_TRUE(xtest::WriteFile("green.bmp", Bmp(0, 255, 0)));
+    ASSERT_TRUE(xtest::WriteFile("green.x", TexturedSquare("green.bmp")));
+    ASSERT_TRUE(xtest::WriteFile("half.x", HalfTexturedSquare("green.bmp")));
+    CResourceID green, half, two;
+    ASSERT_TRUE(m_Meshes.Create(&green, "green.x"));
+    ASSERT_TRUE(m_Meshes.Create(&half, "half.x"));
+    ASSERT_TRUE(m_Meshes.Create(&two, "two.x"));
+    struct Case {
+        const char* name;
+        std::vector<int> ids;  // drawn in order, the last over the others
+    } cases[] = {
+        {"after the textured subset of its mesh", {half.Get()}},
+        {"after a textured mesh", {green.Get(), two.Get()}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> p = DrawFrame(c.ids);
+        EXPECT_EQ(0x0000FFu, LowerRight(p)) << "the blue material, untinted";
+    }
 }
 
 TEST_F(XFileManagerTest, IntersectWorksInTheMeshsOwnSpace) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <vector>
 
 #include <win32_host.h>
@@ -164,20 +165,48 @@ TEST_F(GamepadTest, PadAndKeyboardHeldTogetherGoUpOnlyWhenBothAreUp) {
     EXPECT_EQ(SinkKeys(), (std::vector<KeyEvent>{{SDL_SCANCODE_LEFT, true}, {SDL_SCANCODE_LEFT, false}}));
 }
 
+// Unplugged, SDL first centres the stick and lets go of the buttons, then
+// reports the removal; a removal reported alone lets go of them too.
 TEST_F(GamepadTest, UnpluggingLetsGoOfWhatThePadHeld) {
-    testing_api::PadButton(pad, SDL_CONTROLLER_BUTTON_A, true);
-    testing_api::PadAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 32767);
-    DrainQueue();
-    testing_api::DetachPad(pad);
-    DrainQueue();
-    std::vector<KeyEvent> ups;
-    for (const KeyEvent& e : SinkKeys())
-        if (!e.down) ups.push_back(e);
-    EXPECT_EQ(ups.size(), 2u);
-    EXPECT_EQ(std::count(ups.begin(), ups.end(), KeyEvent{SDL_SCANCODE_SPACE, false}), 1);
-    EXPECT_EQ(std::count(ups.begin(), ups.end(), KeyEvent{SDL_SCANCODE_RIGHT, false}), 1);
-    pad = testing_api::AttachPad();  // plugged in during play: it plays at once
-    DrainQueue();
+    struct Case {
+        const char* name;
+        int button;  // held with the stick, or -1
+        int stick;   // the left stick's x
+        bool removalAlone;
+        std::vector<KeyEvent> ups;  // in scancode order
+    } cases[] = {
+        {"south button and stick right", SDL_CONTROLLER_BUTTON_A, 32767, false,
+         {{SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_RIGHT, false}}},
+        {"stick left", -1, -32768, false, {{SDL_SCANCODE_LEFT, false}}},
+        {"south button and stick left, removal reported alone", SDL_CONTROLLER_BUTTON_A, -32768, true,
+         {{SDL_SCANCODE_SPACE, false}, {SDL_SCANCODE_LEFT, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        if (c.button >= 0) testing_api::PadButton(pad, c.button, true);
+        testing_api::PadAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, c.stick);
+        DrainQueue();
+        if (c.removalAlone) {
+            SDL_Event removed{};
+            removed.type = SDL_CONTROLLERDEVICEREMOVED;
+            removed.cdevice.which = pad;
+            SDL_PushEvent(&removed);
+        } else {
+            testing_api::DetachPad(pad);
+        }
+        DrainQueue();
+        std::vector<KeyEvent> ups;
+        for (const KeyEvent& e : SinkKeys())
+            if (!e.down) ups.push_back(e);
+        std::sort(ups.begin(), ups.end(), [](const KeyEvent& a, const KeyEvent& b) { return a.scancode < b.scancode; });
+        EXPECT_EQ(ups, c.ups);
+        testing_api::DetachPad(pad);  // (a no-op when it is gone already)
+        DrainQueue();
+        pad = testing_api::AttachPad();  // plugged in during play: it plays at once
+        ASSERT_GE(pad, 0) << SDL_GetError();
+        DrainQueue();
+    }
     Clear();
     testing_api::PadButton(pad, SDL_CONTROLLER_BUTTON_X, true);
     DrainQueue();

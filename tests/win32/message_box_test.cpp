@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -79,14 +80,39 @@ protected:
     }
     static void Observe(const host::testing_hooks::ShownBox& box, void* user) {
         auto* self = static_cast<DrawnBoxTest*>(user);
+        self->openWindow = box.sdlWindowId;
         Painted painted{box.sdlWindowId, box.width, box.height,
                         Area{box.buttonX, box.buttonY, box.buttonWidth, box.buttonHeight},
                         std::vector<uint32_t>(box.pixels, box.pixels + size_t(box.width) * box.height)};
         self->paints.push_back(painted);
         if (self->onPaint) self->onPaint(self->paints.back(), int(self->paints.size()));
     }
+    // MessageBoxA with a bound on the wait: a box that its test leaves
+    // unanswered is closed after a few seconds and the test fails.
+    int RunBox(HWND owner, const char* text, const char* caption, UINT type) {
+        const Uint32 limitMs = 5000;
+        expired = false;
+        SDL_TimerID timer = SDL_AddTimer(limitMs, &DrawnBoxTest::Expire, this);
+        int answer = MessageBoxA(owner, text, caption, type);
+        SDL_RemoveTimer(timer);
+        if (expired) ADD_FAILURE() << "the box was not answered within " << limitMs / 1000 << " s";
+        return answer;
+    }
+    // On SDL's timer thread: the close button of the open box.
+    static Uint32 Expire(Uint32, void* user) {
+        auto* self = static_cast<DrawnBoxTest*>(user);
+        self->expired = true;
+        SDL_Event close{};
+        close.type = SDL_WINDOWEVENT;
+        close.window.windowID = self->openWindow;
+        close.window.event = SDL_WINDOWEVENT_CLOSE;
+        SDL_PushEvent(&close);
+        return 0;  // once
+    }
     std::function<void(const Painted&, int)> onPaint;
     std::vector<Painted> paints;
+    std::atomic<unsigned> openWindow{0};
+    std::atomic<bool> expired{false};
 };
 
 void Push(SDL_Event event) { SDL_PushEvent(&event); }
@@ -156,7 +182,7 @@ TEST_F(DrawnBoxTest, ReturnSpaceEscapeAndEnterAnswerIt) {
                 Push(KeyEvent(box.window, key, true));
             }
         };
-        EXPECT_EQ(MessageBoxA(nullptr, "\x83\x7a\x83\x56", "\x83\x47\x83\x89\x81\x5b", MB_OK), IDOK);
+        EXPECT_EQ(RunBox(nullptr, "\x83\x7a\x83\x56", "\x83\x47\x83\x89\x81\x5b", MB_OK), IDOK);
         EXPECT_TRUE(openAfterOtherKey);
         ASSERT_FALSE(paints.empty());
         EXPECT_EQ(SDL_GetWindowFromID(paints[0].window), nullptr);  // the box is gone
@@ -164,35 +190,62 @@ TEST_F(DrawnBoxTest, ReturnSpaceEscapeAndEnterAnswerIt) {
 }
 
 TEST_F(DrawnBoxTest, AClickOnOkAnswersItAndClosingItsWindowToo) {
-    bool openAfterMissedClick = false;
-    onPaint = [&](const Painted& box, int n) {
-        int cx = box.button.x + 10, cy = box.button.y + 10;
-        if (n == 1) {
-            Push(Mouse(box.window, SDL_MOUSEMOTION, cx, cy));
-            Push(Mouse(box.window, SDL_MOUSEBUTTONDOWN, cx, cy));
-            Push(Mouse(box.window, SDL_MOUSEBUTTONUP, 5, 5));  // let go away from the button
-        }
-        if (n == 4) {  // hot, pressed, normal again
-            openAfterMissedClick = true;
-            Push(Mouse(box.window, SDL_MOUSEBUTTONDOWN, cx, cy));
-            Push(Mouse(box.window, SDL_MOUSEBUTTONUP, cx, cy));
-        }
+    // Clicks that miss; the painting `openAt` comes after the last of their
+    // events, so the box is still open there. Then a real click answers it.
+    struct Case {
+        const char* name;
+        std::function<void(const Painted&, int cx, int cy)> miss;
+        int openAt;
+    } cases[] = {
+        {"pressed on the button, let go away from it",
+         [](const Painted& box, int cx, int cy) {
+             Push(Mouse(box.window, SDL_MOUSEMOTION, cx, cy));      // hot
+             Push(Mouse(box.window, SDL_MOUSEBUTTONDOWN, cx, cy));  // pressed
+             Push(Mouse(box.window, SDL_MOUSEBUTTONUP, 5, 5));      // normal again
+         },
+         4},
+        {"pressed away from the button, let go on it",
+         [](const Painted& box, int cx, int cy) {
+             Push(Mouse(box.window, SDL_MOUSEMOTION, 5, 5));
+             Push(Mouse(box.window, SDL_MOUSEBUTTONDOWN, 5, 5));
+             Push(Mouse(box.window, SDL_MOUSEMOTION, cx, cy));  // hot
+             Push(Mouse(box.window, SDL_MOUSEBUTTONUP, cx, cy));
+             Push(Mouse(box.window, SDL_MOUSEMOTION, 5, 5));  // normal again
+         },
+         3},
     };
-    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDOK);
-    EXPECT_TRUE(openAfterMissedClick);
-    ASSERT_GE(paints.size(), 4u);
-    // The button looks different when the pointer is over it and when pressed.
-    const Painted& normal = paints[0];
+    std::vector<Painted> looks;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        paints.clear();
+        bool openAfterMissedClick = false;
+        onPaint = [&](const Painted& box, int n) {
+            int cx = box.button.x + 10, cy = box.button.y + 10;
+            if (n == 1) c.miss(box, cx, cy);
+            if (n == c.openAt) {
+                openAfterMissedClick = true;
+                Push(Mouse(box.window, SDL_MOUSEBUTTONDOWN, cx, cy));
+                Push(Mouse(box.window, SDL_MOUSEBUTTONUP, cx, cy));
+            }
+        };
+        EXPECT_EQ(RunBox(nullptr, "text", "caption", MB_OK), IDOK);
+        EXPECT_TRUE(openAfterMissedClick);
+        if (looks.empty()) looks = paints;
+    }
+    // The button looks different when the pointer is over it and when pressed
+    // (the paintings of the first case: normal, hot, pressed, normal).
+    ASSERT_GE(looks.size(), 4u);
+    const Painted& normal = looks[0];
     int bx = normal.button.x + 4, by = normal.button.y + normal.button.height / 2;
-    EXPECT_NE(paints[1].At(bx, by), normal.At(bx, by));
-    EXPECT_NE(paints[2].At(bx, by), paints[1].At(bx, by));
-    EXPECT_EQ(paints[3].At(bx, by), normal.At(bx, by));
+    EXPECT_NE(looks[1].At(bx, by), normal.At(bx, by));
+    EXPECT_NE(looks[2].At(bx, by), looks[1].At(bx, by));
+    EXPECT_EQ(looks[3].At(bx, by), normal.At(bx, by));
 
     paints.clear();
     onPaint = [&](const Painted& box, int n) {
         if (n == 1) Push(WindowEvent(box.window, SDL_WINDOWEVENT_CLOSE));
     };
-    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDOK);
+    EXPECT_EQ(RunBox(nullptr, "text", "caption", MB_OK), IDOK);
 }
 
 TEST_F(DrawnBoxTest, TheQuitRequestOfSigtermClosesItAndAsksTheWindowsToClose) {
@@ -203,7 +256,7 @@ TEST_F(DrawnBoxTest, TheQuitRequestOfSigtermClosesItAndAsksTheWindowsToClose) {
     onPaint = [&](const Painted&, int n) {
         if (n == 1) testing_api::RequestQuit();
     };
-    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDOK);
+    EXPECT_EQ(RunBox(nullptr, "text", "caption", MB_OK), IDOK);
     EXPECT_EQ(Only(WM_CLOSE).size(), 1u);
     EXPECT_FALSE(IsWindow(hwnd));
 }
@@ -224,7 +277,7 @@ TEST_F(DrawnBoxTest, ItShowsTheCaptionTheTextLinesAndTheSymbolOfItsFlag) {
     };
     for (const Case& c : cases) {
         paints.clear();
-        MessageBoxA(nullptr, c.text, "Caption", c.type);
+        RunBox(nullptr, c.text, "Caption", c.type);
         ASSERT_EQ(paints.size(), 1u);
         shown.push_back(paints[0]);
     }
@@ -262,9 +315,9 @@ TEST_F(DrawnBoxTest, ALineTooWideForTheScreenIsBroken) {
     std::string words, japanese;
     for (int i = 0; i < 60; ++i) words += "word ";
     for (int i = 0; i < 120; ++i) japanese += "\x83\x7a";  // ホ, no spaces to break at
-    MessageBoxA(nullptr, "short", "caption", MB_OK);
-    MessageBoxA(nullptr, words.c_str(), "caption", MB_OK);
-    MessageBoxA(nullptr, japanese.c_str(), "caption", MB_OK);
+    RunBox(nullptr, "short", "caption", MB_OK);
+    RunBox(nullptr, words.c_str(), "caption", MB_OK);
+    RunBox(nullptr, japanese.c_str(), "caption", MB_OK);
     ASSERT_EQ(paints.size(), 3u);
     SDL_Rect screen{};
     ASSERT_EQ(SDL_GetDisplayUsableBounds(0, &screen), 0);
@@ -303,7 +356,7 @@ TEST_F(DrawnBoxTest, WhileOpenTheProgramsWindowsAnswerAndTheQuitMessageWaitsForT
             Push(KeyEvent(box.window, SDL_SCANCODE_RETURN, true));
         }
     };
-    EXPECT_EQ(MessageBoxA(hwnd, "text", "caption", MB_OK), IDOK);
+    EXPECT_EQ(RunBox(hwnd, "text", "caption", MB_OK), IDOK);
     // The posted message and the close request reached the window procedure
     // while the box was open; the close destroyed the window.
     EXPECT_NE(std::find(seenWhileOpen.begin(), seenWhileOpen.end(), UINT(WM_APP_PROBE)), seenWhileOpen.end());
@@ -330,7 +383,7 @@ TEST_F(DrawnBoxTest, KeysTypedIntoTheBoxNeverReachTheProgram) {
         Push(KeyEvent(box.window, SDL_SCANCODE_Z, true));
         Push(KeyEvent(box.window, SDL_SCANCODE_RETURN, true));
     };
-    EXPECT_EQ(MessageBoxA(nullptr, "text", "caption", MB_OK), IDOK);
+    EXPECT_EQ(RunBox(nullptr, "text", "caption", MB_OK), IDOK);
     // The releases of the box's keys come after it is gone (to no window in particular).
     Push(KeyEvent(0, SDL_SCANCODE_Z, false));
     Push(KeyEvent(0, SDL_SCANCODE_RETURN, false));

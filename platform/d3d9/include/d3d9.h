@@ -3,6 +3,7 @@
 // values are the documented ones.
 #pragma once
 
+#include <com_object.h>
 #include <windows.h>
 
 // ---- Versions, adapters, device types ---------------------------------------
@@ -694,7 +695,8 @@ struct IDirect3DDevice9 : public IUnknown {
                                   D3DPOOL pool, IDirect3DTexture9** texture, HANDLE* sharedHandle) = 0;
     virtual HRESULT BeginScene() = 0;
     virtual HRESULT EndScene() = 0;
-    // Clears the rectangles (all of the viewport when count is 0) of the chosen buffers.
+    // Clears the rectangles, cut to the viewport, of the chosen buffers: the whole viewport
+    // when rects is null; nothing when count is 0 and rects is not null.
     virtual HRESULT Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z,
                           DWORD stencil) = 0;
     virtual HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* matrix) = 0;
@@ -715,7 +717,8 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) = 0;
     virtual HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value) = 0;
     virtual HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) = 0;
-    // Draws primitiveCount primitives from vertices in memory (layout from SetFVF).
+    // Draws primitiveCount primitives from vertices in memory (layout from SetFVF);
+    // stream 0 is unset afterwards.
     virtual HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
                                     UINT vertexStride) = 0;
     virtual HRESULT SetFVF(DWORD fvf) = 0;
@@ -741,7 +744,8 @@ struct IDirect3DDevice9 : public IUnknown {
     // minVertexIndex and numVertices bound the indices used, relative to baseVertexIndex.
     virtual HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                          UINT numVertices, UINT startIndex, UINT primitiveCount) = 0;
-    // As DrawIndexedPrimitive from indices and vertices in memory (vertex 0 at vertexStreamZeroData).
+    // As DrawIndexedPrimitive from indices and vertices in memory (vertex 0 at vertexStreamZeroData);
+    // stream 0 and the indices are unset afterwards.
     virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                            UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
                                            const void* vertexStreamZeroData, UINT vertexStreamZeroStride) = 0;
@@ -752,6 +756,32 @@ struct IDirect3D9 : public IUnknown {
     virtual HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) = 0;
     virtual HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND focusWindow, DWORD behaviorFlags,
                                  D3DPRESENT_PARAMETERS* params, IDirect3DDevice9** device) = 0;
+};
+
+// Interface identifiers, for QueryInterface.
+template <>
+struct ComInterfaceId<IDirect3D9> {
+    static constexpr GUID value{0x81BDCBCA, 0x64D4, 0x426D, {0xAE, 0x8D, 0xAD, 0x01, 0x47, 0xF4, 0x27, 0x5C}};
+};
+template <>
+struct ComInterfaceId<IDirect3DDevice9> {
+    static constexpr GUID value{0xD0223B96, 0xBF7A, 0x43FD, {0x92, 0xBD, 0xA4, 0x3B, 0x0D, 0x82, 0xB9, 0xEB}};
+};
+template <>
+struct ComInterfaceId<IDirect3DBaseTexture9> {
+    static constexpr GUID value{0x580CA87E, 0x1D3C, 0x4D54, {0x99, 0x1D, 0xB7, 0xD3, 0xE3, 0xC2, 0x98, 0xCE}};
+};
+template <>
+struct ComInterfaceId<IDirect3DTexture9> {
+    static constexpr GUID value{0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
+};
+template <>
+struct ComInterfaceId<IDirect3DVertexBuffer9> {
+    static constexpr GUID value{0xB64BB1B5, 0xFD70, 0x4DF6, {0xBF, 0x91, 0x19, 0xD0, 0xA1, 0x24, 0x55, 0xE3}};
+};
+template <>
+struct ComInterfaceId<IDirect3DIndexBuffer9> {
+    static constexpr GUID value{0x7C9DD65E, 0xD3F7, 0x4529, {0xAC, 0xEE, 0x78, 0x58, 0x30, 0xAC, 0xDE, 0x35}};
 };
 
 typedef IDirect3D9* LPDIRECT3D9;

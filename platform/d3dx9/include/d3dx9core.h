@@ -36,6 +36,10 @@ struct ID3DXSprite : public IUnknown {
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 };
+template <>
+struct ComInterfaceId<ID3DXSprite> {
+    static constexpr GUID value{0xBA0B762D, 0x7D28, 0x43EC, {0xB9, 0xDC, 0x2F, 0x84, 0x44, 0x3B, 0x06, 0x14}};
+};
 typedef ID3DXSprite* LPD3DXSPRITE;
 
 // A sprite object for the device. Fail point "D3DXCreateSprite".
@@ -111,6 +115,10 @@ struct ID3DXFont : public IUnknown {
                           D3DCOLOR color) = 0;
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
+};
+template <>
+struct ComInterfaceId<ID3DXFont> {
+    static constexpr GUID value{0xD79DBB70, 0x5F21, 0x4D36, {0xBB, 0xC2, 0xFF, 0x52, 0x5C, 0x21, 0x3C, 0xDC}};
 };
 typedef ID3DXFont* LPD3DXFONT;
 

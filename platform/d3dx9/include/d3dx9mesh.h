@@ -55,6 +55,10 @@ struct ID3DXBuffer : public IUnknown {
     virtual LPVOID GetBufferPointer() = 0;
     virtual DWORD GetBufferSize() = 0;
 };
+template <>
+struct ComInterfaceId<ID3DXBuffer> {
+    static constexpr GUID value{0x8BA5FB08, 0x5195, 0x40E2, {0xAC, 0x58, 0x0D, 0x98, 0x9C, 0x3A, 0x01, 0x02}};
+};
 typedef ID3DXBuffer* LPD3DXBUFFER;
 
 // A zero-filled buffer of `numBytes` bytes. E_OUTOFMEMORY when it cannot be had.
@@ -109,11 +113,19 @@ struct ID3DXBaseMesh : public IUnknown {
     // With a null table: the number of entries only.
     virtual HRESULT GetAttributeTable(D3DXATTRIBUTERANGE* attribTable, DWORD* attribTableSize) = 0;
 };
+template <>
+struct ComInterfaceId<ID3DXBaseMesh> {
+    static constexpr GUID value{0x7ED943DD, 0x52E8, 0x40B5, {0xA8, 0xD8, 0x76, 0x68, 0x5C, 0x40, 0x63, 0x30}};
+};
 
 struct ID3DXMesh : public ID3DXBaseMesh {
     // One DWORD per face.
     virtual HRESULT LockAttributeBuffer(DWORD flags, DWORD** data) = 0;
     virtual HRESULT UnlockAttributeBuffer() = 0;
+};
+template <>
+struct ComInterfaceId<ID3DXMesh> {
+    static constexpr GUID value{0x4020E5C2, 0x1403, 0x4929, {0x88, 0x3F, 0xE2, 0xE8, 0x49, 0xFA, 0xC1, 0x95}};
 };
 typedef ID3DXBaseMesh* LPD3DXBASEMESH;
 typedef ID3DXMesh* LPD3DXMESH;

@@ -6,20 +6,10 @@
 
 namespace {
 
-class Buffer final : public ID3DXBuffer {
+class Buffer final : public ComObject<ID3DXBuffer> {
 public:
     Buffer(BYTE* data, DWORD size) : m_pData(data), m_nSize(size) {}
 
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override {
-        ULONG refs = --m_nRefs;
-        if (refs == 0) delete this;
-        return refs;
-    }
     LPVOID GetBufferPointer() override { return m_pData; }
     DWORD GetBufferSize() override { return m_nSize; }
 
@@ -28,7 +18,6 @@ private:
 
     BYTE* m_pData;
     DWORD m_nSize;
-    ULONG m_nRefs = 1;
 };
 
 }  // namespace

@@ -67,23 +67,13 @@ struct Page {
     int shelfX = 0, shelfY = 0, shelfHeight = 0;
 };
 
-class Font final : public ID3DXFont {
+class Font final : public ComObject<ID3DXFont> {
 public:
     Font(IDirect3DDevice9* device, const D3DXFONT_DESCA& desc, std::unique_ptr<FontFace> face)
         : m_pDevice(device), m_Desc(desc), m_pFace(std::move(face)) {
         m_pDevice->AddRef();
     }
 
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override {
-        ULONG refs = --m_nRefs;
-        if (refs == 0) delete this;
-        return refs;
-    }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (!device) return D3DERR_INVALIDCALL;
@@ -119,7 +109,6 @@ private:
     bool DrawLine(ID3DXSprite* sprite, const std::u32string& line, int x, int top, const RECT& clip, bool clipped,
                   D3DCOLOR color);
 
-    ULONG m_nRefs = 1;
     IDirect3DDevice9* m_pDevice;
     D3DXFONT_DESCA m_Desc;
     std::unique_ptr<FontFace> m_pFace;

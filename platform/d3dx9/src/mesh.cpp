@@ -28,7 +28,7 @@ D3DPOOL IndexPoolFromOptions(DWORD options) {
     return D3DPOOL_DEFAULT;
 }
 
-class Mesh final : public ID3DXMesh {
+class Mesh final : public ComObject<ID3DXMesh, ID3DXBaseMesh> {
 public:
     Mesh(IDirect3DDevice9* device, DWORD options, DWORD fvf, UINT stride, DWORD numFaces, DWORD numVertices)
         : m_pDevice(device), m_nOptions(options), m_nFvf(fvf), m_nStride(stride), m_nFaces(numFaces),
@@ -54,16 +54,6 @@ public:
         return D3D_OK;
     }
 
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override {
-        ULONG refs = --m_nRefs;
-        if (refs == 0) delete this;
-        return refs;
-    }
 
     HRESULT DrawSubset(DWORD attribId) override {
         if (HRESULT hr = FailPointCheck("DrawSubset.Mesh"); FAILED(hr)) return hr;
@@ -163,7 +153,6 @@ private:
     IDirect3DIndexBuffer9* m_pIndices = nullptr;
     std::vector<DWORD> m_Attributes;
     std::vector<D3DXATTRIBUTERANGE> m_Table;
-    ULONG m_nRefs = 1;
 };
 
 // Copies one vertex member by member: position, then each member both formats have.

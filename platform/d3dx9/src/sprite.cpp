@@ -51,23 +51,13 @@ struct SavedStates {
     IDirect3DBaseTexture9* texture;  // one reference while saved
 };
 
-class Sprite final : public ID3DXSprite {
+class Sprite final : public ComObject<ID3DXSprite> {
 public:
     explicit Sprite(IDirect3DDevice9* device) : m_pDevice(device) {
         m_pDevice->AddRef();
         m_Transform = Identity();
     }
 
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override {
-        ULONG refs = --m_nRefs;
-        if (refs == 0) delete this;
-        return refs;
-    }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (!device) return D3DERR_INVALIDCALL;
@@ -123,7 +113,6 @@ private:
     void SortBatch();
     void DropBatch();
 
-    ULONG m_nRefs = 1;
     IDirect3DDevice9* m_pDevice;
     D3DXMATRIX m_Transform;
     bool m_bBegun = false;

@@ -1,13 +1,13 @@
 // IDirect3DTexture9 over plain memory; managed textures simply stay through resets.
 #include "texture.h"
 
-#include "draw_queue.h"
+#include "threads/draw_queue.h"
 
 #include <failpoint.h>
 
 #include <new>
 
-#include "raster_pixel.h"
+#include "raster/raster_pixel.h"
 
 namespace d3d9impl {
 namespace {
@@ -83,24 +83,14 @@ Texture* Texture::Create(UINT width, UINT height, UINT levels, DWORD usage, D3DF
     return texture;
 }
 
-HRESULT Texture::QueryInterface(REFIID, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG Texture::AddRef() { return ++m_RefCount; }
-
-ULONG Texture::Release() {
-    ULONG count = --m_RefCount;
-    if (count == 0 && m_DrawRefs == 0) delete this;
-    return count;
+void Texture::FinalRelease() {
+    if (m_DrawRefs == 0) delete this;
 }
 
 void Texture::HoldForDraw() { ++m_DrawRefs; }
 
 void Texture::ReleaseFromDraw() {
-    if (--m_DrawRefs == 0 && m_RefCount == 0) delete this;
+    if (--m_DrawRefs == 0 && RefCount() == 0) delete this;
 }
 
 DWORD Texture::GetLevelCount() { return (DWORD)m_Levels.size(); }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "lighting.h"
-#include "raster.h"
+#include "raster/raster.h"
 
 namespace d3d9impl {
 

@@ -7,7 +7,7 @@
 #include "d3d9_test_hooks.h"
 
 #include "raster_avx2_sample.h"
-#include "raster_perspective.h"
+#include "raster/raster_perspective.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2")

@@ -3,7 +3,7 @@
 // Direct3D 9's rules, as applied below:
 // - positions are row vectors: clip = position x world x view x projection;
 // - lighting is computed in camera space (position x world x view); normals go through
-//   the inverse transpose of world x view and are normalised only with
+//   the inverse transpose of the whole 4x4 world x view and are normalised only with
 //   D3DRS_NORMALIZENORMALS;
 // - a point is inside when 0 <= z <= w and -w <= x, y <= w; x and y may leave the view by
 //   a guard band, where the rasterizer clips to the viewport instead;
@@ -47,18 +47,35 @@ D3DMATRIX ToMatrix(const float m[4][4]) {
     return out;
 }
 
-// The inverse transpose of the upper 3x3 of m (what normals are multiplied by as row
-// vectors). A singular matrix gives zeros: its normals light nothing.
+// What normals are multiplied by as row vectors: the upper 3x3 of the inverse transpose
+// of the whole 4x4 matrix m, so that a matrix whose last column is not (0, 0, 0, 1) turns
+// normals as it turns the surface. A singular m has no inverse; its normals are then
+// taken as they are, and such a surface is still lit.
 void NormalMatrix(const float m[4][4], float out[3][3]) {
-    double a = m[0][0], b = m[0][1], c = m[0][2];
-    double d = m[1][0], e = m[1][1], f = m[1][2];
-    double g = m[2][0], h = m[2][1], i = m[2][2];
-    double co[3][3] = {{e * i - f * h, f * g - d * i, d * h - e * g},
-                       {c * h - b * i, a * i - c * g, b * g - a * h},
-                       {b * f - c * e, c * d - a * f, a * e - b * d}};
-    double det = a * co[0][0] + b * co[0][1] + c * co[0][2];
+    double a[4][8];  // m beside the identity, reduced by Gauss-Jordan with partial pivoting
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 8; ++c) a[r][c] = c < 4 ? m[r][c] : (c - 4 == r ? 1.0 : 0.0);
+    for (int col = 0; col < 4; ++col) {
+        int pivot = col;
+        for (int r = col + 1; r < 4; ++r)
+            if (std::fabs(a[r][col]) > std::fabs(a[pivot][col])) pivot = r;
+        if (!(std::fabs(a[pivot][col]) > 1e-30)) {
+            for (int r = 0; r < 3; ++r)
+                for (int c = 0; c < 3; ++c) out[r][c] = r == c ? 1.0f : 0.0f;
+            return;
+        }
+        std::swap(a[col], a[pivot]);
+        double inv = 1.0 / a[col][col];
+        for (int c = 0; c < 8; ++c) a[col][c] *= inv;
+        for (int r = 0; r < 4; ++r) {
+            if (r == col || a[r][col] == 0.0) continue;
+            double f = a[r][col];
+            for (int c = 0; c < 8; ++c) a[r][c] -= f * a[col][c];
+        }
+    }
+    // out = transpose of the inverse's upper 3x3.
     for (int r = 0; r < 3; ++r)
-        for (int col = 0; col < 3; ++col) out[r][col] = det != 0.0 ? (float)(co[r][col] / det) : 0.0f;
+        for (int c = 0; c < 3; ++c) out[r][c] = (float)a[c][4 + r];
 }
 
 Color4 ArgbColor(DWORD c) {

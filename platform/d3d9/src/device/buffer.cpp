@@ -31,20 +31,6 @@ Buffer<Interface, Desc>* Buffer<Interface, Desc>::Create(UINT length, const Desc
 }
 
 template <typename Interface, typename Desc>
-HRESULT Buffer<Interface, Desc>::QueryInterface(REFIID, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-}
-
-template <typename Interface, typename Desc>
-ULONG Buffer<Interface, Desc>::Release() {
-    ULONG count = --m_RefCount;
-    if (count == 0) delete this;
-    return count;
-}
-
-template <typename Interface, typename Desc>
 HRESULT Buffer<Interface, Desc>::Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD) {
     if (!data) return D3DERR_INVALIDCALL;
     *data = nullptr;

@@ -113,6 +113,15 @@ void BuildScreenPlanes(const Pipeline& p, const PlaneBuilder& pb, const RasterVe
     for (const Plane& pl : s->specular) s->constantColor &= pl.dx == 0 && pl.dy == 0;
 }
 
+// Whether a stage operation reads the texture: through an argument it uses, or its alpha.
+bool ReadsTexture(DWORD op, DWORD arg1, DWORD arg2) {
+    if (op == D3DTOP_DISABLE) return false;
+    if (op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM) return true;
+    bool usesArg1 = op != D3DTOP_SELECTARG2, usesArg2 = op != D3DTOP_SELECTARG1;
+    return (usesArg1 && (arg1 & D3DTA_SELECTMASK) == D3DTA_TEXTURE) ||
+           (usesArg2 && (arg2 & D3DTA_SELECTMASK) == D3DTA_TEXTURE);
+}
+
 }  // namespace
 
 Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) {
@@ -140,6 +149,16 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) 
     p.alphaOp = ts[D3DTSS_ALPHAOP];
     p.alphaArg1 = ts[D3DTSS_ALPHAARG1];
     p.alphaArg2 = ts[D3DTSS_ALPHAARG2];
+    if (!p.textured) {
+        // A stage that reads a texture where none is bound passes on what reaches it: at
+        // stage 0 the vertex's diffuse colour and alpha. Unbound, the texture samples
+        // opaque white, so modulating it with the current colour gives exactly that, on
+        // every path.
+        if (ReadsTexture(p.colorOp, p.colorArg1, p.colorArg2))
+            p.colorOp = D3DTOP_MODULATE, p.colorArg1 = D3DTA_TEXTURE, p.colorArg2 = D3DTA_CURRENT;
+        if (ReadsTexture(p.alphaOp, p.alphaArg1, p.alphaArg2))
+            p.alphaOp = D3DTOP_MODULATE, p.alphaArg1 = D3DTA_TEXTURE, p.alphaArg2 = D3DTA_CURRENT;
+    }
     p.textureFactor = rs[D3DRS_TEXTUREFACTOR];
     p.specular = rs[D3DRS_SPECULARENABLE] != FALSE;
     p.flatShade = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
@@ -506,9 +525,23 @@ void DrawTriangleList(const RenderTarget& target, const RasterStates& states, co
                   v);
 }
 
+// Strips and fans keep one winding for all their triangles. Flat shading takes the colour
+// of each triangle's first vertex as Direct3D 9 numbers them (strip triangle i: vertex i;
+// fan triangle i: vertex i + 1), so then the corners are rotated to put that vertex first,
+// keeping the winding; otherwise the order that lets a sprite's halves share their set-up.
 void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
-    // Every other triangle of a strip is taken in reverse so that all keep one winding.
-    DrawTriangles(target, states, DecodePipeline(target, states), count - 2,
+    const Pipeline p = DecodePipeline(target, states);
+    if (p.flatShade) {
+        DrawTriangles(target, states, p, count - 2,
+                      [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                          t[0] = &v[i];
+                          t[1] = &v[i % 2 ? i + 2 : i + 1];
+                          t[2] = &v[i % 2 ? i + 1 : i + 2];
+                      },
+                      v);
+        return;
+    }
+    DrawTriangles(target, states, p, count - 2,
                   [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
                       t[0] = &v[i % 2 ? i + 1 : i];
                       t[1] = &v[i % 2 ? i : i + 1];
@@ -518,8 +551,19 @@ void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, c
 }
 
 void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
+    const Pipeline p = DecodePipeline(target, states);
+    if (p.flatShade) {
+        DrawTriangles(target, states, p, count - 2,
+                      [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                          t[0] = &v[i + 1];
+                          t[1] = &v[i + 2];
+                          t[2] = &v[0];
+                      },
+                      v);
+        return;
+    }
     // A fan of four vertices is the quad of a sprite, the commonest draw of all.
-    DrawTriangles(target, states, DecodePipeline(target, states), count - 2,
+    DrawTriangles(target, states, p, count - 2,
                   [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
                       t[0] = &v[0];
                       t[1] = &v[i + 1];

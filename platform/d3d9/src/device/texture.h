@@ -31,15 +31,12 @@ void BuildCoverageTables(PaddedTexels* padded);
 
 class DrawQueue;
 
-class Texture final : public IDirect3DTexture9 {
+class Texture final : public ComObject<IDirect3DTexture9, IDirect3DBaseTexture9> {
 public:
     // Creates the texture; null (with *result set) when the arguments are refused.
     static Texture* Create(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                            HRESULT* result);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     DWORD GetLevelCount() override;
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
@@ -71,9 +68,10 @@ private:
 
     Texture() = default;
     ~Texture() override = default;
+    // Kept until the draws that use it are drawn.
+    void FinalRelease() override;
     const PaddedTexels* BuildPadded(DWORD addressU, DWORD addressV, DWORD border);
 
-    ULONG m_RefCount = 1;
     ULONG m_DrawRefs = 0;
     D3DFORMAT m_Format = D3DFMT_A8R8G8B8;
     D3DPOOL m_Pool = D3DPOOL_MANAGED;

@@ -7,7 +7,7 @@
 #include <immintrin.h>
 
 #include "raster_avx2_sample.h"
-#include "raster_span_core.h"
+#include "raster/raster_span_core.h"
 
 namespace d3d9impl {
 namespace avx2 {

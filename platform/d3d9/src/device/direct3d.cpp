@@ -10,19 +10,8 @@
 namespace d3d9impl {
 namespace {
 
-class Direct3D final : public IDirect3D9 {
+class Direct3D final : public ComObject<IDirect3D9> {
 public:
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (!object) return E_POINTER;
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_RefCount; }
-    ULONG Release() override {
-        ULONG count = --m_RefCount;
-        if (count == 0) delete this;
-        return count;
-    }
 
     // The desktop's mode: its size (800 x 600 without a display), 32-bit XRGB.
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* mode) override {
@@ -72,7 +61,6 @@ public:
 
 private:
     ~Direct3D() override = default;
-    ULONG m_RefCount = 1;
 };
 
 }  // namespace

@@ -8,14 +8,14 @@
 #include "d3d9_test_hooks.h"
 
 #include "raster_avx2_sample.h"
-#include "raster_span_core.h"
+#include "raster/raster_span_core.h"
 
 // Everything up to the chooser is compiled for AVX2 (lambdas included).
 #pragma GCC push_options
 #pragma GCC target("avx2")
 
 #include "raster_avx2_rows.h"
-#include "raster_span_linear.h"
+#include "raster/raster_span_linear.h"
 
 namespace d3d9impl {
 namespace {

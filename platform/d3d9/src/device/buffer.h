@@ -13,14 +13,11 @@ namespace d3d9impl {
 constexpr UINT kMaxBufferBytes = 256u << 20;
 
 template <typename Interface, typename Desc>
-class Buffer final : public Interface {
+class Buffer final : public ComObject<Interface> {
 public:
     // Null (with *result set) when the arguments are refused or memory is short.
     static Buffer* Create(UINT length, const Desc& desc, HRESULT* result);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override { return ++m_RefCount; }
-    ULONG Release() override;
     HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(Desc* desc) override;
@@ -34,7 +31,6 @@ private:
     Buffer() = default;
     ~Buffer() override = default;
 
-    ULONG m_RefCount = 1;
     Desc m_Desc{};
     std::vector<uint8_t> m_Bytes;
     int m_Locks = 0;

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "texture.h"
+#include "device/texture.h"
 
 namespace d3d9impl {
 
@@ -37,7 +37,7 @@ struct RasterStates {
     const DWORD* render;    // indexed by D3DRENDERSTATETYPE
     const DWORD* sampler0;  // indexed by D3DSAMPLERSTATETYPE
     const DWORD* stage0;    // indexed by D3DTEXTURESTAGESTATETYPE
-    Texture* texture;       // null: the stage samples opaque white
+    Texture* texture;       // null: what reads it takes the current colour (see DecodePipeline)
     bool allowSpritePath;   // false makes every triangle take the general path (no vectorised spans)
 };
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "texture.h"
+#include "device/texture.h"
 
 namespace d3d9impl {
 namespace {

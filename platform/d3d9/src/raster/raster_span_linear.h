@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "raster_avx2_rows.h"
+#include "raster/simd/raster_avx2_rows.h"
 #include "raster_span_core.h"
 
 namespace d3d9impl {

@@ -16,14 +16,14 @@
 
 #include "raster_avx2_sample.h"
 #include "raster_avx512.h"
-#include "raster_span_core.h"
+#include "raster/raster_span_core.h"
 
 // Everything up to the chooser is compiled for AVX-512 (lambdas included).
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw")
 
 #include "raster_avx2_rows.h"
-#include "raster_span_linear.h"
+#include "raster/raster_span_linear.h"
 
 namespace d3d9impl {
 namespace {

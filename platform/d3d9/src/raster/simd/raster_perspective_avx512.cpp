@@ -13,7 +13,7 @@
 
 #include "raster_avx2_sample.h"
 #include "raster_avx512.h"
-#include "raster_perspective.h"
+#include "raster/raster_perspective.h"
 
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512bw")

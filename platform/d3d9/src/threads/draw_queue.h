@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "device_states.h"
-#include "raster.h"
+#include "device/device_states.h"
+#include "raster/raster.h"
 #include "workers.h"
 
 namespace d3d9impl {

@@ -1,5 +1,11 @@
 // IDirect3DDevice9: the back and depth buffers in memory, the state blocks, scene
 // and present, device loss, and drawing through the rasterizer.
+//
+// What enters: the program's calls (states, resources, draws). What leaves: each draw as
+// screen-space vertices with the states it is drawn with, handed to the rasterizer now or
+// through the scene's draw queue; untransformed vertices first pass the vertex stage.
+// device.cpp (lifetime, loss, present), device_setters.cpp, device_resources.cpp and
+// device_draw.cpp hold its parts.
 #pragma once
 
 #include <d3d9.h>
@@ -12,11 +18,12 @@
 
 #include "buffer.h"
 #include "device_states.h"
-#include "draw_queue.h"
-#include "raster.h"
+#include "frame_stats.h"
+#include "threads/draw_queue.h"
+#include "raster/raster.h"
 #include "texture.h"
-#include "vertex_stage.h"
-#include "workers.h"
+#include "vertex/vertex_stage.h"
+#include "threads/workers.h"
 
 namespace d3d9impl {
 
@@ -24,15 +31,12 @@ namespace d3d9impl {
 // Returns D3D_OK or the error that creation and reset report for these parameters.
 HRESULT ResolvePresentParameters(const D3DPRESENT_PARAMETERS& in, HWND focusWindow, D3DPRESENT_PARAMETERS* out);
 
-class Device final : public IDirect3DDevice9 {
+class Device final : public ComObject<IDirect3DDevice9> {
 public:
     // Takes a reference on the Direct3D object; the parameters must be resolved.
     static HRESULT Create(IDirect3D9* parent, HWND focusWindow, DWORD behaviour, const D3DPRESENT_PARAMETERS& params,
                           Device** device);
 
-    HRESULT QueryInterface(REFIID riid, void** object) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT TestCooperativeLevel() override;
     HRESULT Reset(D3DPRESENT_PARAMETERS* params) override;
     HRESULT Present(const RECT* sourceRect, const RECT* destRect, HWND destWindowOverride,
@@ -128,7 +132,9 @@ private:
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;
+    // Stream 0 and the indices unset (ReleaseStreams), or stream 0 alone (UnsetStream).
     void ReleaseStreams();
+    void UnsetStream();
 
     Device() = default;
     ~Device() override;
@@ -142,7 +148,6 @@ private:
     void WaitForRefresh(HWND window);
     RenderTarget Target();
 
-    ULONG m_RefCount = 1;
     IDirect3D9* m_Parent = nullptr;
     HWND m_FocusWindow = nullptr;
     DWORD m_Behaviour = 0;
@@ -170,6 +175,7 @@ private:
     std::unique_ptr<Workers> m_Workers;
     std::shared_ptr<DrawQueue> m_Queue;  // textures made here hold it weakly, to draw it before they change
     std::chrono::steady_clock::time_point m_NextRefresh{};  // the earliest time of the next frame
+    FrameStats m_FrameStats;  // printed when the device goes, with HK_FRAME_STATS=1
 };
 
 }  // namespace d3d9impl

@@ -1,0 +1,334 @@
+// IDirect3DDevice9: the scene, clears and draws. Every draw call, whatever its source,
+// becomes one DrawCall; pre-transformed vertices go to the rasterizer as they are,
+// the others through the vertex stage (vertex/), and both reach the rasterizer (raster/)
+// now or through the scene's draw queue (threads/).
+#include "device.h"
+
+#include <failpoint.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "d3d9_test_hooks.h"
+#include "raster/raster_pixel.h"
+
+namespace d3d9impl {
+namespace {
+
+bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4 || f == D3DFMT_D15S1; }
+
+UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
+    switch (type) {
+        case D3DPT_TRIANGLELIST: return primitives * 3;
+        case D3DPT_TRIANGLESTRIP:
+        case D3DPT_TRIANGLEFAN: return primitives + 2;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+HRESULT Device::BeginScene() {
+    if (m_InScene) return D3DERR_INVALIDCALL;
+    if (HRESULT hr = FailPointCheck("BeginScene"); hr != S_OK) return hr;
+    m_InScene = true;
+    return D3D_OK;
+}
+
+HRESULT Device::EndScene() {
+    if (!m_InScene) return D3DERR_INVALIDCALL;
+    m_InScene = false;
+    m_Queue->Flush();
+    return D3D_OK;
+}
+
+HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
+    if ((flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) return D3DERR_INVALIDCALL;
+    bool hasDepth = !m_Depth.empty();
+    if ((flags & D3DCLEAR_ZBUFFER) && !hasDepth) return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(m_Params.AutoDepthStencilFormat)))
+        return D3DERR_INVALIDCALL;
+    if (!(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
+    // Rectangles without a count clear nothing; a count without rectangles, the viewport.
+    if (count == 0 && rects) return D3D_OK;
+    if (!rects) count = 0;
+    m_Queue->Flush();  // the draws before the clear come first
+
+    const LONG vx0 = (LONG)m_Viewport.X, vy0 = (LONG)m_Viewport.Y;
+    const LONG vx1 = vx0 + (LONG)m_Viewport.Width, vy1 = vy0 + (LONG)m_Viewport.Height;
+    uint32_t depthValue = (uint32_t)std::lround((double)z * 16777215.0) << 8;
+    uint32_t keep = 0;  // bits of the depth/stencil value left alone
+    if (!(flags & D3DCLEAR_ZBUFFER)) keep |= 0xFFFFFF00u;
+    if (!(flags & D3DCLEAR_STENCIL)) keep |= 0xFFu;
+    uint32_t depthStencil = depthValue | (stencil & 0xFF);
+    const int pitch = (int)m_Params.BackBufferWidth;
+
+    // No rectangles: the whole viewport. Rectangles are cut to the viewport.
+    D3DRECT whole{vx0, vy0, vx1, vy1};
+    const D3DRECT* list = count ? rects : &whole;
+    DWORD n = count ? count : 1;
+    for (DWORD i = 0; i < n; ++i) {
+        LONG x0 = std::max(list[i].x1, vx0), y0 = std::max(list[i].y1, vy0);
+        LONG x1 = std::min(list[i].x2, vx1), y1 = std::min(list[i].y2, vy1);
+        if (x0 >= x1 || y0 >= y1) continue;
+        auto clearRows = [&](LONG top, LONG bottom) {
+            for (LONG y = top; y < bottom; ++y) {
+                if (flags & D3DCLEAR_TARGET) FillValues(m_Color.data() + (size_t)y * pitch + x0, x1 - x0, color);
+                if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
+                    uint32_t* row = m_Depth.data() + (size_t)y * pitch;
+                    // A row cleared whole holds one value when what is kept of it was alike.
+                    bool wholeRow = x0 == 0 && x1 == pitch;
+                    if (keep == 0 || (wholeRow && m_DepthRowUniform[y])) {
+                        FillValues(row + x0, x1 - x0, (row[x0] & keep) | (depthStencil & ~keep));
+                        m_DepthRowUniform[y] = wholeRow;
+                        continue;
+                    }
+                    uint32_t kept = row[x0] & keep;
+                    bool alike = true;
+                    for (LONG x = x0; x < x1; ++x) {
+                        alike &= (row[x] & keep) == kept;
+                        row[x] = (row[x] & keep) | (depthStencil & ~keep);
+                    }
+                    m_DepthRowUniform[y] = wholeRow && alike;
+                }
+            }
+        };
+        // Large clears are shared out in bands of rows like large draws.
+        const LONG rows = y1 - y0;
+        if ((double)(x1 - x0) * rows < DrawQueue::kSplitPixels || m_Workers->Count() == 1) {
+            clearRows(y0, y1);
+            continue;
+        }
+        const int bands = m_Workers->Count();
+        m_Workers->Run(bands, [&](int band) {
+            clearRows(y0 + (LONG)((int64_t)rows * band / bands), y0 + (LONG)((int64_t)rows * (band + 1) / bands));
+        });
+    }
+    return D3D_OK;
+}
+
+RenderTarget Device::Target() {
+    RenderTarget t{};
+    t.color = m_Color.data();
+    t.pitch = (int)m_Params.BackBufferWidth;
+    t.hasAlpha = m_Params.BackBufferFormat == D3DFMT_A8R8G8B8;
+    t.depth = m_Depth.empty() ? nullptr : m_Depth.data();
+    t.depthPitch = t.pitch;
+    t.depthRowUniform = m_DepthRowUniform.data();
+    t.width = t.pitch;
+    t.clip = RECT{(LONG)m_Viewport.X, (LONG)m_Viewport.Y, (LONG)(m_Viewport.X + m_Viewport.Width),
+                  (LONG)(m_Viewport.Y + m_Viewport.Height)};
+    return t;
+}
+
+HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, const void* vertexData,
+                                UINT vertexStride) {
+    if (!vertexData || vertexStride == 0) return D3DERR_INVALIDCALL;
+    UINT count = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    HRESULT hr = Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexData), vertexStride, count, 0,
+                               nullptr, false, 0, count});
+    // The caller's memory was stream 0 for this draw: afterwards stream 0 is unset.
+    if (SUCCEEDED(hr)) UnsetStream();
+    return hr;
+}
+
+HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
+    if (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size()) return D3DERR_INVALIDCALL;
+    UINT count = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
+    return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
+                         (int64_t)startVertex, nullptr, false, 0, count});
+}
+
+HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
+                                     UINT numVertices, UINT startIndex, UINT primitiveCount) {
+    if (!m_Stream || !m_IndexBuffer || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size())
+        return D3DERR_INVALIDCALL;
+    const bool index32 = m_IndexBuffer->Description().Format == D3DFMT_INDEX32;
+    const UINT indexSize = index32 ? 4 : 2;
+    uint64_t indexCount = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    // The indices read must lie inside the index buffer.
+    if (((uint64_t)startIndex + indexCount) * indexSize > m_IndexBuffer->Size()) return D3DERR_INVALIDCALL;
+    uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
+    return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
+                         (int64_t)baseVertexIndex, m_IndexBuffer->Data() + (size_t)startIndex * indexSize, index32,
+                         minVertexIndex, numVertices});
+}
+
+HRESULT Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
+                                       UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
+                                       const void* vertexStreamZeroData, UINT vertexStreamZeroStride) {
+    if (!indexData || !vertexStreamZeroData || vertexStreamZeroStride == 0) return D3DERR_INVALIDCALL;
+    if (indexDataFormat != D3DFMT_INDEX16 && indexDataFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+    // The caller's memory holds vertices 0 .. minVertexIndex + numVertices - 1.
+    uint64_t available = (uint64_t)minVertexIndex + numVertices;
+    HRESULT hr = Draw(DrawCall{type, primitiveCount, static_cast<const uint8_t*>(vertexStreamZeroData),
+                               vertexStreamZeroStride, available, 0, static_cast<const uint8_t*>(indexData),
+                               indexDataFormat == D3DFMT_INDEX32, minVertexIndex, numVertices});
+    // Stream 0 and the indices were the caller's memory: afterwards both are unset.
+    if (SUCCEEDED(hr)) ReleaseStreams();
+    return hr;
+}
+
+namespace {
+
+// The vertex index of corner `k` of the index list (or of the plain sequence).
+struct IndexReader {
+    const uint8_t* indices;
+    bool index32;
+    uint32_t operator()(UINT k) const {
+        if (index32) {
+            uint32_t i;
+            std::memcpy(&i, indices + (size_t)k * 4, 4);
+            return i;
+        }
+        uint16_t i;
+        std::memcpy(&i, indices + (size_t)k * 2, 2);
+        return i;
+    }
+};
+
+// Calls emit(a, b, c) with the corner numbers of every triangle of a list, strip or fan,
+// each in the winding of the first. With flatFirst the corners are rotated so that the
+// vertex whose colour flat shading takes comes first (strip triangle i: vertex i; fan
+// triangle i: vertex i + 1); otherwise a strip's odd triangles are taken in reverse and a
+// fan's start at its centre.
+template <typename Emit>
+void ForEachTriangle(D3DPRIMITIVETYPE type, UINT primitives, bool flatFirst, Emit emit) {
+    for (UINT i = 0; i < primitives; ++i) {
+        switch (type) {
+            case D3DPT_TRIANGLELIST: emit(3 * i, 3 * i + 1, 3 * i + 2); break;
+            case D3DPT_TRIANGLESTRIP:
+                if (i % 2 == 0) emit(i, i + 1, i + 2);
+                else if (flatFirst) emit(i, i + 2, i + 1);
+                else emit(i + 1, i, i + 2);
+                break;
+            default:
+                if (flatFirst) emit(i + 1, i + 2, 0);
+                else emit(0, i + 1, i + 2);
+                break;
+        }
+    }
+}
+
+}  // namespace
+
+HRESULT Device::Draw(const DrawCall& call) {
+    if (!m_InScene) return D3DERR_INVALIDCALL;
+    if (call.primitiveCount == 0) return D3DERR_INVALIDCALL;
+    // Triangles only: lines and points are not drawn by this device.
+    if (call.type != D3DPT_TRIANGLELIST && call.type != D3DPT_TRIANGLESTRIP && call.type != D3DPT_TRIANGLEFAN)
+        return D3DERR_NOTAVAILABLE;
+    // As many primitives per call as hardware of the time allowed.
+    if (call.primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
+    VertexFormat format;
+    if (!DecodeVertexFormat(m_Fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &format) || call.stride < format.size)
+        return D3DERR_INVALIDCALL;
+    // The vertices the draw may use must all be there.
+    int64_t first = call.baseVertex + (int64_t)call.firstVertex;
+    if (call.vertexCount == 0 || first < 0 || (uint64_t)first + call.vertexCount > call.vertexLimit)
+        return D3DERR_INVALIDCALL;
+    try {
+        return format.pretransformed ? DrawPretransformed(call, format) : DrawUntransformed(call, format);
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+RasterStates Device::States() {
+    return RasterStates{m_States.render, m_States.sampler[0], m_States.stage[0], m_Textures[0],
+                        d3d9_hooks::Get().fastPathEnabled};
+}
+
+HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& format) {
+    const uint8_t* base = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
+    m_Vertices.resize(call.vertexCount);
+    for (UINT i = 0; i < call.vertexCount; ++i) {
+        const unsigned char* src = base + (size_t)i * call.stride;
+        RasterVertex& v = m_Vertices[i];
+        std::memcpy(&v.x, src, 16);  // x, y, z, rhw
+        v.diffuse = 0xFFFFFFFFu;    // no diffuse colour in the format: opaque white
+        v.specular = 0;
+        v.u = v.v = 0.0f;
+        if (format.diffuse >= 0) std::memcpy(&v.diffuse, src + format.diffuse, 4);
+        if (format.specular >= 0) std::memcpy(&v.specular, src + format.specular, 4);
+        if (format.texCoord >= 0) {
+            std::memcpy(&v.u, src + format.texCoord, 4);
+            if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
+        }
+    }
+    RasterStates states = States();
+    if (!call.indices) {
+        Rasterize(call.type, &m_Vertices, states);
+        return D3D_OK;
+    }
+    // Indexed: the triangles are gathered as a list; a corner outside the declared range
+    // drops its triangle instead of reading elsewhere.
+    IndexReader index{call.indices, call.index32};
+    m_Triangles.clear();
+    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
+        uint32_t ia = index(a) - call.firstVertex, ib = index(b) - call.firstVertex, ic = index(c) - call.firstVertex;
+        if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
+        m_Triangles.insert(m_Triangles.end(), {m_Vertices[ia], m_Vertices[ib], m_Vertices[ic]});
+    });
+    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, states);
+    return D3D_OK;
+}
+
+HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& format) {
+    VertexStageState state;
+    state.render = m_States.render;
+    state.world = m_Transforms[D3DTS_WORLD];
+    state.view = m_Transforms[D3DTS_VIEW];
+    state.projection = m_Transforms[D3DTS_PROJECTION];
+    state.material = m_Material;
+    // The enabled lights, lowest index first, as many as the pipeline takes at once.
+    for (const auto& [index, slot] : m_Lights) {
+        if (state.lights.size() == kMaxActiveLights) break;
+        if (slot.enabled) state.lights.push_back(&slot.light);
+    }
+    state.viewport = m_Viewport;
+    m_VertexStage.Begin(state, format);
+    m_VertexStage.Reserve(call.vertexCount);
+    const uint8_t* first = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
+    const UINT count = call.vertexCount;
+    // Many vertices are shared out over the threads, each its own run of them.
+    if (count < kSplitVertices || m_Workers->Count() == 1) {
+        m_VertexStage.Process(first, call.stride, 0, count);
+    } else {
+        const int parts = m_Workers->Count() * kBandsPerThread;
+        m_Workers->Run(parts, [&](int part) {
+            m_VertexStage.Process(first, call.stride, (UINT)((uint64_t)count * part / parts),
+                                  (UINT)((uint64_t)count * (part + 1) / parts));
+        });
+    }
+
+    m_Triangles.clear();
+    IndexReader index{call.indices, call.index32};
+    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
+        uint32_t ia = a, ib = b, ic = c;
+        if (call.indices) {
+            ia = index(a) - call.firstVertex;
+            ib = index(b) - call.firstVertex;
+            ic = index(c) - call.firstVertex;
+            if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
+        }
+        m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
+    });
+    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
+    return D3D_OK;
+}
+
+// With helper threads the draw is queued and drawn with the rest of the scene's draws
+// (see DrawQueue); alone, the calling thread draws it at once.
+void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states) {
+    if (m_Workers->Count() == 1) {
+        DrawVertices(type, Target(), states, vertices->data(), (int)vertices->size());
+        return;
+    }
+    m_Queue->Add(Target(), states, type, vertices);
+}
+
+}  // namespace d3d9impl

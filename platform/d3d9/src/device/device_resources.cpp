@@ -1,0 +1,69 @@
+// IDirect3DDevice9: the resources it creates and what it can do (its caps).
+#include "device.h"
+
+#include <failpoint.h>
+
+namespace d3d9impl {
+HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DTexture9** texture, HANDLE* sharedHandle) {
+    if (!texture || sharedHandle) return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    HRESULT hr;
+    Texture* created = Texture::Create(width, height, levels, usage, format, pool, &hr);
+    if (!created) return hr;
+    created->SetDrawQueue(m_Queue);
+    *texture = created;
+    return D3D_OK;
+}
+
+HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
+    if (!caps) return D3DERR_INVALIDCALL;
+    *caps = D3DCAPS9{};
+    caps->DeviceType = D3DDEVTYPE_HAL;
+    caps->AdapterOrdinal = D3DADAPTER_DEFAULT;
+    caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
+    caps->PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW;
+    caps->VertexProcessingCaps = D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
+                                 D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
+    caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;
+    caps->MaxActiveLights = kMaxActiveLights;
+    caps->MaxPrimitiveCount = kMaxPrimitives;
+    caps->MaxVertexIndex = 0xFFFFFF;
+    caps->MaxStreams = 1;
+    caps->MaxStreamStride = 255;
+    caps->MaxSimultaneousTextures = 1;
+    caps->MaxTextureBlendStages = 1;
+    caps->GuardBandLeft = caps->GuardBandTop = -16000.0f;
+    caps->GuardBandRight = caps->GuardBandBottom = 16000.0f;
+    return D3D_OK;
+}
+
+HRESULT Device::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool,
+                                   IDirect3DVertexBuffer9** vertexBuffer, HANDLE* sharedHandle) {
+    if (!vertexBuffer || sharedHandle) return D3DERR_INVALIDCALL;
+    *vertexBuffer = nullptr;
+    if (HRESULT hr = FailPointCheck("CreateVertexBuffer"); hr != S_OK) return hr;
+    if (pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    HRESULT hr;
+    VertexBuffer* buffer =
+        VertexBuffer::Create(length, D3DVERTEXBUFFER_DESC{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, 0, fvf}, &hr);
+    if (!buffer) return hr;
+    *vertexBuffer = buffer;
+    return D3D_OK;
+}
+
+HRESULT Device::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DIndexBuffer9** indexBuffer, HANDLE* sharedHandle) {
+    if (!indexBuffer || sharedHandle) return D3DERR_INVALIDCALL;
+    *indexBuffer = nullptr;
+    if (HRESULT hr = FailPointCheck("CreateIndexBuffer"); hr != S_OK) return hr;
+    if ((format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32) || pool == D3DPOOL_SCRATCH) return D3DERR_INVALIDCALL;
+    HRESULT hr;
+    IndexBuffer* buffer =
+        IndexBuffer::Create(length, D3DINDEXBUFFER_DESC{format, D3DRTYPE_INDEXBUFFER, usage, pool, 0}, &hr);
+    if (!buffer) return hr;
+    *indexBuffer = buffer;
+    return D3D_OK;
+}
+
+}  // namespace d3d9impl
