@@ -11,6 +11,13 @@
 
 namespace {
 
+// The reader's memory budget: one block no larger than DirectSound's largest
+// buffer (DSBSIZE_MAX bytes, 256 MB), which is all a sound can become. A file
+// whose block would be larger (a "data" chunk, or an Ogg stream's decoded
+// length plus its header) is refused before anything is allocated, as if the
+// allocation had failed.
+constexpr DWORD SOUND_BLOCK_BUDGET = DSBSIZE_MAX;
+
 constexpr int OGG_HEADER_SIZE = 46;
 // The largest "fmt " chunk part that fits the format field.
 constexpr LONG FORMAT_FIELD_SIZE = sizeof(WAVEFORMATEX);
@@ -93,6 +100,7 @@ bool CSoundFile::WaveRead() {
 
 // Reads size bytes, growing the block only as far as the file delivers.
 bool CSoundFile::ReadDataChunk() {
+    if (m_dwSize > SOUND_BLOCK_BUDGET) return false;
     DWORD capacity = std::max<DWORD>(1, std::min(m_dwSize, READ_STEP));
     m_pData = static_cast<BYTE*>(std::malloc(capacity));
     if (!m_pData) return false;
@@ -146,7 +154,7 @@ bool CSoundFile::OggOpen(const char* fileName) {
 
 bool CSoundFile::OggRead() {
     // Cleared, so bytes past the decoded samples (rounding) hold silence.
-    m_pData = static_cast<BYTE*>(std::calloc(m_dwSize, 1));
+    m_pData = m_dwSize <= SOUND_BLOCK_BUDGET ? static_cast<BYTE*>(std::calloc(m_dwSize, 1)) : nullptr;
     if (!m_pData) {
         ov_clear(&m_Vorbis);
         return false;

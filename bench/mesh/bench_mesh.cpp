@@ -134,6 +134,22 @@ bool MakeSphereScene(IDirect3DDevice9* device, Scene* scene) {
     return true;
 }
 
+// Releases what the scene holds (whatever part of it was made), the device and Direct3D.
+void ReleaseAll(Scene* scene, IDirect3DDevice9* device, IDirect3D9* d3d) {
+    if (device) {
+        device->SetTexture(0, nullptr);
+        device->SetStreamSource(0, nullptr, 0, 0);
+        device->SetIndices(nullptr);
+    }
+    for (IDirect3DTexture9* t : scene->textures)
+        if (t) t->Release();
+    scene->textures.clear();
+    if (scene->mesh) scene->mesh->Release();
+    scene->mesh = nullptr;
+    if (device) device->Release();
+    if (d3d) d3d->Release();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -145,13 +161,17 @@ int main(int argc, char** argv) {
     }
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
     IDirect3DDevice9* device = reference_scene::CreateMemoryDevice(d3d, kWidth, kHeight);
+    Scene scene;
     if (!device) {
         std::fprintf(stderr, "no device\n");
+        ReleaseAll(&scene, device, d3d);
         return 1;
     }
-    Scene scene;
     bool ok = std::string(argv[1]) == "--sphere" ? MakeSphereScene(device, &scene) : LoadFile(device, argv[1], &scene);
-    if (!ok) return 1;
+    if (!ok) {
+        ReleaseAll(&scene, device, d3d);
+        return 1;
+    }
 
     // The camera frames the mesh's bounding sphere, whatever its size.
     void* vertices = nullptr;
@@ -224,13 +244,6 @@ int main(int argc, char** argv) {
     double median = ms[ms.size() / 2];
     std::printf("ms_per_frame=%.3f triangles_per_s=%.0f\n", median, scene.mesh->GetNumFaces() / (median / 1000.0));
 
-    device->SetTexture(0, nullptr);
-    device->SetStreamSource(0, nullptr, 0, 0);
-    device->SetIndices(nullptr);
-    for (IDirect3DTexture9* t : scene.textures)
-        if (t) t->Release();
-    scene.mesh->Release();
-    device->Release();
-    d3d->Release();
+    ReleaseAll(&scene, device, d3d);
     return 0;
 }

@@ -1,6 +1,7 @@
 // Ray tests against one triangle and against a mesh, with hits computed by hand.
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include <d3dx9.h>
@@ -40,6 +41,35 @@ TEST(IntersectTri, HitsAndMissesAgainstHandComputedValues) {
         EXPECT_NEAR(c.u, u, 1e-5f);
         EXPECT_NEAR(c.v, v, 1e-5f);
         EXPECT_NEAR(c.dist, dist, 1e-5f);
+    }
+}
+
+struct NonFiniteCase {
+    const char* what;
+    D3DXVECTOR3 p0, p1, p2, pos, dir;
+};
+
+TEST(IntersectTri, NonFiniteInputsNeverGiveAHitAtANonFiniteDistance) {
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const D3DXVECTOR3 a(0, 0, 0), b(1, 0, 0), c(0, 1, 0), start(0.25f, 0.25f, -1), ahead(0, 0, 1);
+    const NonFiniteCase cases[] = {
+        {"a NaN corner", a, {nan, 0, 0}, c, start, ahead},
+        {"every corner NaN", {nan, nan, nan}, {nan, nan, nan}, {nan, nan, nan}, start, ahead},
+        {"an infinite corner", a, b, {0, inf, 0}, start, ahead},
+        {"a corner at minus infinity", {-inf, 0, 0}, b, c, start, ahead},
+        {"a NaN start", a, b, c, {nan, 0.25f, -1}, ahead},
+        {"a NaN direction", a, b, c, start, {0, 0, nan}},
+        {"an infinite start", a, b, c, {0.25f, 0.25f, -inf}, ahead},
+        // Finite everywhere, but the distance in lengths of this direction passes the largest float.
+        {"a distance too far for a float", {0, 0, 1e20f}, {1, 0, 1e20f}, {0, 1, 1e20f}, {0.25f, 0.25f, 0},
+         {0, 0, 1e-20f}},
+    };
+    for (const NonFiniteCase& t : cases) {
+        SCOPED_TRACE(t.what);
+        float u = 0.5f, v = 0.5f, dist = 7;
+        BOOL hit = D3DXIntersectTri(&t.p0, &t.p1, &t.p2, &t.pos, &t.dir, &u, &v, &dist);
+        EXPECT_FALSE(hit) << "dist " << dist << " u " << u << " v " << v;
+        EXPECT_TRUE(std::isfinite(dist));
     }
 }
 
@@ -107,6 +137,36 @@ TEST_F(IntersectMeshTest, MissReportsNoHitAndNoList) {
     EXPECT_EQ(nullptr, all);
     EXPECT_EQ(D3DERR_INVALIDCALL, D3DXIntersect(nullptr, &pos, &dir, &hit, &face, nullptr, nullptr, nullptr,
                                                 nullptr, nullptr));
+}
+
+TEST_F(IntersectMeshTest, NonFiniteFacesAreSkippedAndTheFiniteHitIsReported) {
+    // The far square (faces 0 and 1) gets a NaN corner and an infinite one;
+    // the ray through both squares finds only the near square's face.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    D3DXVECTOR3* v = nullptr;
+    ASSERT_EQ(D3D_OK, m_pMesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v)));
+    v[0] = D3DXVECTOR3(nan, 0, 3);
+    v[3] = D3DXVECTOR3(1, 0, inf);
+    m_pMesh->UnlockVertexBuffer();
+    D3DXVECTOR3 pos(0.75f, 0.25f, -1), dir(0, 0, 1);
+    BOOL hit = FALSE;
+    DWORD face = 99, count = 0;
+    float dist = -1;
+    ID3DXBuffer* all = nullptr;
+    ASSERT_EQ(D3D_OK, D3DXIntersect(m_pMesh, &pos, &dir, &hit, &face, nullptr, nullptr, &dist, &all, &count));
+    EXPECT_TRUE(hit);
+    EXPECT_EQ(3u, face);
+    EXPECT_FLOAT_EQ(2.0f, dist);
+    EXPECT_EQ(1u, count);
+    if (all) all->Release();
+
+    // With every corner NaN nothing is hit, and the distance given back is a number.
+    ASSERT_EQ(D3D_OK, m_pMesh->LockVertexBuffer(0, reinterpret_cast<void**>(&v)));
+    for (int i = 0; i < 8; ++i) v[i] = D3DXVECTOR3(nan, nan, nan);
+    m_pMesh->UnlockVertexBuffer();
+    ASSERT_EQ(D3D_OK, D3DXIntersect(m_pMesh, &pos, &dir, &hit, &face, nullptr, nullptr, &dist, nullptr, nullptr));
+    EXPECT_FALSE(hit);
+    EXPECT_TRUE(std::isfinite(dist));
 }
 
 TEST(BoundingSphere, HoldsEveryPoint) {

@@ -1,5 +1,6 @@
 // Ray tests: one triangle, and every face of a mesh (closest hit and, when
 // asked, the list of all hits).
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -8,21 +9,24 @@
 BOOL D3DXIntersectTri(const D3DXVECTOR3* p0, const D3DXVECTOR3* p1, const D3DXVECTOR3* p2,
                       const D3DXVECTOR3* rayPos, const D3DXVECTOR3* rayDir, float* u, float* v, float* dist) {
     // Solves rayPos + t dir = p0 + u e1 + v e2 by Cramer's rule (both sides count).
+    // Every test is written so that a NaN fails it: a triangle or ray with NaN
+    // or infinite coordinates is no hit, and no hit has a distance that is not
+    // a finite number.
     D3DXVECTOR3 e1 = *p1 - *p0, e2 = *p2 - *p0;
     D3DXVECTOR3 p;
     D3DXVec3Cross(&p, rayDir, &e2);
     float det = D3DXVec3Dot(&e1, &p);
-    if (det == 0.0f) return FALSE;  // the ray runs parallel to the plane, or the triangle is degenerate
+    if (!(det != 0.0f)) return FALSE;  // the ray runs parallel to the plane, or the triangle is degenerate
     float inv = 1.0f / det;
     D3DXVECTOR3 s = *rayPos - *p0;
     float bu = D3DXVec3Dot(&s, &p) * inv;
-    if (bu < 0.0f || bu > 1.0f) return FALSE;
+    if (!(bu >= 0.0f && bu <= 1.0f)) return FALSE;
     D3DXVECTOR3 q;
     D3DXVec3Cross(&q, &s, &e1);
     float bv = D3DXVec3Dot(rayDir, &q) * inv;
-    if (bv < 0.0f || bu + bv > 1.0f) return FALSE;
+    if (!(bv >= 0.0f && bu + bv <= 1.0f)) return FALSE;
     float t = D3DXVec3Dot(&e2, &q) * inv;
-    if (t < 0.0f) return FALSE;  // behind the ray's start
+    if (!(t >= 0.0f) || !std::isfinite(t)) return FALSE;  // behind the ray's start, or no number
     if (u) *u = bu;
     if (v) *v = bv;
     if (dist) *dist = t;

@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#include <ansi_file.h>
 #include <failpoint.h>
-#include <win32_host.h>
 
 #include "file_lookup.h"
 #include "picture.h"
@@ -53,27 +51,18 @@ HRESULT DecodePicture(IDirect3DDevice9* device, const uint8_t* data, size_t size
 }
 
 // Reads the whole file into memory (at most MAX_FILE_BYTES) and decodes a
-// picture the device can take; D3D_OK or D3DXERR_INVALIDDATA (cannot be
-// opened, read or decoded, or larger than the device's textures).
+// picture the device can take; D3D_OK or D3DXERR_INVALIDDATA (a name too long
+// to be a path, no regular file of that name, a file too large, unreadable or
+// undecodable, or a picture larger than the device's textures).
 HRESULT LoadPicture(IDirect3DDevice9* device, const char* srcFile, Picture* picture) {
     // File names come in code page 932; the file system speaks UTF-8. A name that does not
     // exist as written is looked up as Windows would find it: backslashes as separators, any case.
-    FILE* file = OpenFileAnsi(srcFile, "rb");
-    if (!file) {
-        char path[4096];
-        host::Cp932ToUtf8(srcFile, path, sizeof(path));
-        std::string found = d3dx_file::FindFile(path);
-        if (!found.empty()) file = std::fopen(found.c_str(), "rb");
-    }
-    if (!file) return D3DXERR_INVALIDDATA;
+    std::string path;
+    if (!d3dx_file::Utf8Name(srcFile, &path)) return D3DXERR_INVALIDDATA;
     std::vector<uint8_t> bytes;
-    uint8_t chunk[65536];
-    size_t n = 0;
-    while ((n = std::fread(chunk, 1, sizeof(chunk), file)) > 0 && bytes.size() + n <= picture::MAX_FILE_BYTES)
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    bool whole = n == 0 && !std::ferror(file);
-    std::fclose(file);
-    if (!whole) return D3DXERR_INVALIDDATA;
+    if (d3dx_file::ReadRegularFile(d3dx_file::FindFile(path.c_str()), picture::MAX_FILE_BYTES, &bytes) !=
+        d3dx_file::ReadResult::Read)
+        return D3DXERR_INVALIDDATA;
     return DecodePicture(device, bytes.data(), bytes.size(), picture);
 }
 

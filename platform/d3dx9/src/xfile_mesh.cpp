@@ -8,16 +8,17 @@
 // corners become a fan (c0 c1 c2, c0 c2 c3, ...); the triangles are then
 // grouped by material, keeping their order within each material, so that
 // subset i (material i) is one run of faces.
+//
+// Everything a load holds is charged to its budget (xfile_budget.h) before it
+// is allocated: faces are kept flat (one array of corners and one of where
+// each face starts), never one block per face, and never copied whole.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
-
-#include <win32_host.h>
 
 #include "file_lookup.h"
 #include "mesh_object.h"
@@ -31,7 +32,22 @@ constexpr size_t kMaxVertices = 1u << 24;
 constexpr size_t kMaxFaces = 1u << 24;
 constexpr size_t kMaxMaterials = 1u << 16;
 // Largest file read.
-constexpr long kMaxFileBytes = 64L << 20;
+constexpr size_t kMaxFileBytes = 64u << 20;
+// What one entry of an unordered_map holds on the heap (node and bucket), for the budget.
+constexpr size_t kMapEntryBytes = 64;
+
+using xfile::Budget;
+
+// A vector whose block is charged to the budget and given back with it.
+template <class T>
+struct Held {
+    explicit Held(Budget* b) : budget(b) {}
+    ~Held() { budget->Release(items.capacity() * sizeof(T)); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+    Budget* budget;
+    std::vector<T> items;
+};
 
 struct Vertex {
     D3DXVECTOR3 position;
@@ -86,26 +102,39 @@ private:
     size_t m_nAt = 0;
 };
 
-// A face as its corners' indices.
-typedef std::vector<std::vector<DWORD>> Faces;
+// Faces kept flat: face f's corners are corners[start[f]] up to corners[start[f + 1]].
+struct Faces {
+    explicit Faces(Budget* budget) : corners(budget), start(budget) {}
+    size_t Count() const { return start.items.empty() ? 0 : start.items.size() - 1; }
+    size_t Size(size_t f) const { return start.items[f + 1] - start.items[f]; }
+    DWORD* Corners(size_t f) { return corners.items.data() + start.items[f]; }
+    const DWORD* Corners(size_t f) const { return corners.items.data() + start.items[f]; }
+    Held<DWORD> corners;
+    Held<DWORD> start;
+};
 
-// nFaces; { n; i0, ..., in-1 } each index below `limit`. A count larger than the
-// values left is refused before anything is allocated.
-HRESULT ReadFaces(Values* values, size_t limit, Faces* faces) {
+// nFaces; { n; i0, ..., in-1 } each index below `limit`. A face needs at least
+// its corner count and a corner its index, so counts larger than the values
+// left are refused before anything is allocated.
+HRESULT ReadFaces(Values* values, size_t limit, Budget* budget, Faces* faces) {
     size_t count;
     if (!values->Count(kMaxFaces, &count)) return D3DXFERR_PARSEERROR;
     if (count > values->Left()) return D3DXFERR_BADARRAYSIZE;
-    faces->resize(count);
-    for (std::vector<DWORD>& face : *faces) {
+    if (!budget->Reserve(&faces->start.items, count + 1)) return E_OUTOFMEMORY;
+    faces->start.items.push_back(0);
+    std::vector<DWORD>& all = faces->corners.items;
+    for (size_t f = 0; f < count; ++f) {
         size_t corners;
         if (!values->Count(values->Left(), &corners)) return D3DXFERR_BADARRAYSIZE;
-        face.resize(corners);
-        for (DWORD& index : face) {
+        if (all.size() + corners > 0xFFFFFFFFu) return D3DXFERR_BADARRAYSIZE;
+        if (!budget->Reserve(&all, all.size() + corners)) return E_OUTOFMEMORY;
+        for (size_t c = 0; c < corners; ++c) {
             size_t i;
             if (!values->Count(0xFFFFFFFFu, &i)) return D3DXFERR_PARSEERROR;
             if (i >= limit) return D3DXFERR_BADVALUE;
-            index = static_cast<DWORD>(i);
+            all.push_back(static_cast<DWORD>(i));
         }
+        faces->start.items.push_back(static_cast<DWORD>(all.size()));
     }
     return D3D_OK;
 }
@@ -120,7 +149,7 @@ D3DCOLORVALUE Color(float r, float g, float b, float a) {
 }
 
 // Material: face colour RGBA; power; specular RGB; emissive RGB; [TextureFilename].
-HRESULT ReadMaterial(const xfile::Object& object, Material* material) {
+HRESULT ReadMaterial(const xfile::Object& object, Budget* budget, Material* material) {
     Values values(object.numbers);
     float c[11];
     for (float& f : c)
@@ -133,6 +162,7 @@ HRESULT ReadMaterial(const xfile::Object& object, Material* material) {
     for (const xfile::Object& child : object.children) {
         if (child.reference) continue;
         if ((EqualsNoCase(child.type, "TextureFilename")) && !child.strings.empty()) {
+            if (!budget->Charge(child.strings[0].size() + 1)) return E_OUTOFMEMORY;
             material->hasTexture = true;
             material->texture = child.strings[0];
             break;
@@ -142,18 +172,27 @@ HRESULT ReadMaterial(const xfile::Object& object, Material* material) {
 }
 
 // Materials defined anywhere in the file, by name, for references.
-void CollectMaterials(const std::vector<xfile::Object>& objects,
+bool CollectMaterials(const std::vector<xfile::Object>& objects, Budget* budget,
                       std::unordered_map<std::string, const xfile::Object*>* named) {
     for (const xfile::Object& object : objects) {
         if (object.reference) continue;
-        if (object.type == "Material" && !object.name.empty()) named->emplace(object.name, &object);
-        CollectMaterials(object.children, named);
+        if (object.type == "Material" && !object.name.empty()) {
+            if (!budget->Charge(kMapEntryBytes + object.name.size())) return false;
+            named->emplace(object.name, &object);
+        }
+        if (!CollectMaterials(object.children, budget, named)) return false;
     }
+    return true;
 }
 
 class Builder {
 public:
-    explicit Builder(const std::vector<xfile::Object>& objects) { CollectMaterials(objects, &m_Named); }
+    explicit Builder(Budget* budget) : m_pBudget(budget) {}
+
+    // Must come first: the materials that references can name.
+    HRESULT Index(const std::vector<xfile::Object>& objects) {
+        return CollectMaterials(objects, m_pBudget, &m_Named) ? D3D_OK : E_OUTOFMEMORY;
+    }
 
     HRESULT Walk(const std::vector<xfile::Object>& objects, const D3DXMATRIX& parent) {
         for (const xfile::Object& object : objects) {
@@ -190,10 +229,12 @@ private:
         size_t count;
         if (!values.Count(kMaxVertices, &count)) return D3DXFERR_PARSEERROR;
         if (count > values.Left() / 3 || vertices.size() + count > kMaxVertices) return D3DXFERR_BADARRAYSIZE;
-        std::vector<Vertex> own(count);
+        Held<Vertex> own(m_pBudget);
+        if (!m_pBudget->Reserve(&own.items, count)) return E_OUTOFMEMORY;
+        own.items.resize(count);
         m_SplitFrom.clear();
         m_nOriginal = count;
-        for (Vertex& v : own) {
+        for (Vertex& v : own.items) {
             D3DXVECTOR3 p;
             values.Vector(&p);
             D3DXVec3TransformCoord(&v.position, &p, &world);
@@ -201,27 +242,28 @@ private:
             v.color = 0xFFFFFFFF;
             v.u = v.v = 0;
         }
-        Faces faces;
-        HRESULT hr = ReadFaces(&values, count, &faces);
+        // Per face corner: the vertex it uses (rewritten in place by splits for normals).
+        Faces faces(m_pBudget);
+        HRESULT hr = ReadFaces(&values, count, m_pBudget, &faces);
         if (FAILED(hr)) return hr;
 
-        std::vector<DWORD> faceAttributes(faces.size(), 0);
+        Held<DWORD> faceAttributes(m_pBudget);
+        if (!m_pBudget->Reserve(&faceAttributes.items, faces.Count())) return E_OUTOFMEMORY;
+        faceAttributes.items.assign(faces.Count(), 0);
         size_t firstMaterial = materials.size();
         bool listed = false, normalsRead = false;
-        // Per face corner: the vertex it uses (after splits by normal).
-        Faces corners = faces;
         for (const xfile::Object& child : mesh.children) {
             if (child.reference) continue;
             if (child.type == "MeshNormals" && !normalsRead) {
                 normalsRead = true;
-                hr = ApplyNormals(child, world, faces, &own, &corners);
+                hr = ApplyNormals(child, world, &faces, &own.items);
             } else if (child.type == "MeshTextureCoords") {
-                hr = ApplyTexCoords(child, &own);
+                hr = ApplyTexCoords(child, &own.items);
             } else if (child.type == "MeshVertexColors") {
-                hr = ApplyColors(child, &own);
+                hr = ApplyColors(child, &own.items);
             } else if (child.type == "MeshMaterialList" && !listed) {
                 listed = true;
-                hr = ReadMaterialList(child, &faceAttributes);
+                hr = ReadMaterialList(child, &faceAttributes.items);
             }
             if (FAILED(hr)) return hr;
         }
@@ -233,28 +275,32 @@ private:
             plain.d3d.Specular = Color(0, 0, 0, 1);
             plain.d3d.Emissive = Color(0, 0, 0, 1);
             if (materials.size() >= kMaxMaterials) return D3DXFERR_BADARRAYSIZE;
+            if (!m_pBudget->Room(&materials)) return E_OUTOFMEMORY;
             materials.push_back(plain);
         }
-        if (own.size() > kMaxVertices - vertices.size()) return D3DXFERR_BADARRAYSIZE;
+        if (own.items.size() > kMaxVertices - vertices.size()) return D3DXFERR_BADARRAYSIZE;
 
         DWORD base = static_cast<DWORD>(vertices.size());
-        for (size_t f = 0; f < corners.size(); ++f) {
-            const std::vector<DWORD>& c = corners[f];
-            for (size_t i = 2; i < c.size(); ++i) {
+        for (size_t f = 0; f < faces.Count(); ++f) {
+            const DWORD* c = faces.Corners(f);
+            for (size_t i = 2; i < faces.Size(f); ++i) {
                 if (triangles.size() >= kMaxFaces) return D3DXFERR_BADARRAYSIZE;
+                if (!m_pBudget->Room(&triangles)) return E_OUTOFMEMORY;
                 Triangle t = {{base + c[0], base + c[i - 1], base + c[i]},
-                              static_cast<DWORD>(firstMaterial + faceAttributes[f])};
+                              static_cast<DWORD>(firstMaterial + faceAttributes.items[f])};
                 triangles.push_back(t);
             }
         }
-        vertices.insert(vertices.end(), own.begin(), own.end());
+        if (!m_pBudget->Reserve(&vertices, vertices.size() + own.items.size())) return E_OUTOFMEMORY;
+        vertices.insert(vertices.end(), own.items.begin(), own.items.end());
         return D3D_OK;
     }
 
     // MeshNormals: nNormals; normals; nFaceNormals; faces of normal indices, one
-    // per mesh face with the same corners.
-    HRESULT ApplyNormals(const xfile::Object& object, const D3DXMATRIX& world, const Faces& faces,
-                         std::vector<Vertex>* own, Faces* corners) {
+    // per mesh face with the same corners. The mesh's faces are rewritten to
+    // name the split copies.
+    HRESULT ApplyNormals(const xfile::Object& object, const D3DXMATRIX& world, Faces* faces,
+                         std::vector<Vertex>* own) {
         Values values(object.numbers);
         size_t count;
         if (!values.Count(kMaxVertices, &count)) return D3DXFERR_PARSEERROR;
@@ -265,46 +311,65 @@ private:
             for (int r = 0; r < 4; ++r)
                 for (int c = 0; c < 4; ++c) normalMatrix.m[r][c] = inverse.m[c][r];
         }
-        std::vector<D3DXVECTOR3> normals(count);
-        for (D3DXVECTOR3& n : normals) {
+        Held<D3DXVECTOR3> normals(m_pBudget);
+        if (!m_pBudget->Reserve(&normals.items, count)) return E_OUTOFMEMORY;
+        normals.items.resize(count);
+        for (D3DXVECTOR3& n : normals.items) {
             D3DXVECTOR3 raw;
             values.Vector(&raw);
             D3DXVec3TransformNormal(&n, &raw, &normalMatrix);
         }
-        Faces normalFaces;
-        HRESULT hr = ReadFaces(&values, count, &normalFaces);
+        Faces normalFaces(m_pBudget);
+        HRESULT hr = ReadFaces(&values, count, m_pBudget, &normalFaces);
         if (FAILED(hr)) return hr;
-        if (normalFaces.size() != faces.size()) return D3DXFERR_BADVALUE;
-        for (size_t f = 0; f < faces.size(); ++f)
-            if (normalFaces[f].size() != faces[f].size()) return D3DXFERR_BADVALUE;
+        if (normalFaces.Count() != faces->Count()) return D3DXFERR_BADVALUE;
+        for (size_t f = 0; f < faces->Count(); ++f)
+            if (normalFaces.Size(f) != faces->Size(f)) return D3DXFERR_BADVALUE;
 
         const size_t original = own->size();
-        std::vector<int64_t> assigned(original, -1);
+        Held<int64_t> assigned(m_pBudget);
+        if (!m_pBudget->Reserve(&assigned.items, original)) return E_OUTOFMEMORY;
+        assigned.items.assign(original, -1);
         std::unordered_map<uint64_t, DWORD> splits;
-        for (size_t f = 0; f < faces.size(); ++f) {
-            for (size_t i = 0; i < faces[f].size(); ++i) {
-                DWORD vertex = faces[f][i], normal = normalFaces[f][i];
-                if (assigned[vertex] < 0) {
-                    assigned[vertex] = normal;
-                    (*own)[vertex].normal = normals[normal];
-                } else if (assigned[vertex] != static_cast<int64_t>(normal)) {
+        size_t splitBytes = 0;
+        for (size_t f = 0; f < faces->Count(); ++f) {
+            DWORD* corners = faces->Corners(f);
+            const DWORD* normalCorners = normalFaces.Corners(f);
+            for (size_t i = 0; i < faces->Size(f); ++i) {
+                DWORD vertex = corners[i], normal = normalCorners[i];
+                if (assigned.items[vertex] < 0) {
+                    assigned.items[vertex] = normal;
+                    (*own)[vertex].normal = normals.items[normal];
+                } else if (assigned.items[vertex] != static_cast<int64_t>(normal)) {
                     uint64_t key = static_cast<uint64_t>(vertex) << 32 | normal;
                     auto found = splits.find(key);
                     if (found == splits.end()) {
+                        if (!m_pBudget->Charge(kMapEntryBytes)) {
+                            m_pBudget->Release(splitBytes);
+                            return E_OUTOFMEMORY;
+                        }
+                        splitBytes += kMapEntryBytes;
+                        if (!m_pBudget->Room(own)) {
+                            m_pBudget->Release(splitBytes);
+                            return E_OUTOFMEMORY;
+                        }
                         Vertex copy = (*own)[vertex];
-                        copy.normal = normals[normal];
+                        copy.normal = normals.items[normal];
                         found = splits.emplace(key, static_cast<DWORD>(own->size())).first;
                         own->push_back(copy);
                     }
-                    (*corners)[f][i] = found->second;
-                    continue;
+                    corners[i] = found->second;
                 }
-                (*corners)[f][i] = vertex;
             }
         }
         // Texture coordinates and colours read later must reach the split copies too.
-        m_SplitFrom.assign(own->size() - original, 0);
-        for (const auto& [key, index] : splits) m_SplitFrom[index - original] = static_cast<DWORD>(key >> 32);
+        bool room = m_pBudget->Reserve(&m_SplitFrom, own->size() - original);
+        if (room) {
+            m_SplitFrom.assign(own->size() - original, 0);
+            for (const auto& [key, index] : splits) m_SplitFrom[index - original] = static_cast<DWORD>(key >> 32);
+        }
+        m_pBudget->Release(splitBytes);
+        if (!room) return E_OUTOFMEMORY;
         m_nOriginal = original;
         hasNormals = true;
         return D3D_OK;
@@ -394,8 +459,9 @@ private:
                 continue;
             }
             if (materials.size() >= kMaxMaterials) return D3DXFERR_BADARRAYSIZE;
+            if (!m_pBudget->Room(&materials)) return E_OUTOFMEMORY;
             Material m;
-            HRESULT hr = ReadMaterial(*material, &m);
+            HRESULT hr = ReadMaterial(*material, m_pBudget, &m);
             if (FAILED(hr)) return hr;
             materials.push_back(m);
             ++found;
@@ -403,17 +469,18 @@ private:
         return found == count ? D3D_OK : D3DXFERR_BADARRAYSIZE;
     }
 
+    Budget* m_pBudget;
     std::unordered_map<std::string, const xfile::Object*> m_Named;
     std::vector<DWORD> m_SplitFrom;  // per split copy of the current mesh: the vertex it copies
     size_t m_nOriginal = 0;
 };
 
 // The materials as a D3DXMATERIAL array followed by the texture names it points to.
-HRESULT MakeMaterialBuffer(const std::vector<Material>& materials, ID3DXBuffer** buffer) {
+HRESULT MakeMaterialBuffer(const std::vector<Material>& materials, Budget* budget, ID3DXBuffer** buffer) {
     size_t bytes = materials.size() * sizeof(D3DXMATERIAL);
     for (const Material& m : materials)
         if (m.hasTexture) bytes += m.texture.size() + 1;
-    if (bytes > 0xFFFFFFFFu) return E_OUTOFMEMORY;
+    if (bytes > 0xFFFFFFFFu || !budget->Charge(bytes)) return E_OUTOFMEMORY;
     HRESULT hr = D3DXCreateBuffer(static_cast<DWORD>(bytes), buffer);
     if (FAILED(hr)) return hr;
     BYTE* base = static_cast<BYTE*>((*buffer)->GetBufferPointer());
@@ -430,7 +497,7 @@ HRESULT MakeMaterialBuffer(const std::vector<Material>& materials, ID3DXBuffer**
     return D3D_OK;
 }
 
-HRESULT BuildMesh(Builder& built, DWORD options, IDirect3DDevice9* device, ID3DXMesh** result) {
+HRESULT BuildMesh(Builder& built, DWORD options, IDirect3DDevice9* device, Budget* budget, ID3DXMesh** result) {
     DWORD fvf = D3DFVF_XYZ;
     if (built.hasNormals) fvf |= D3DFVF_NORMAL;
     if (built.hasColors) fvf |= D3DFVF_DIFFUSE;
@@ -438,9 +505,22 @@ HRESULT BuildMesh(Builder& built, DWORD options, IDirect3DDevice9* device, ID3DX
     const bool wide = built.vertices.size() > 0xFFFF;
     if (wide) options |= D3DXMESH_32BIT;
 
-    // Faces grouped by material, in their order within each.
+    // Faces grouped by material, in their order within each (the sort's buffer
+    // holds at most a copy of them).
+    const size_t sortBytes = built.triangles.size() * sizeof(Triangle);
+    if (!budget->Charge(sortBytes)) return E_OUTOFMEMORY;
     std::stable_sort(built.triangles.begin(), built.triangles.end(),
                      [](const Triangle& a, const Triangle& b) { return a.attribute < b.attribute; });
+    budget->Release(sortBytes);
+
+    // The mesh's buffers: vertices, indices, one attribute per face, and the
+    // attribute table (at most one range per material).
+    d3dx_mesh::VertexLayout sizes;
+    d3dx_mesh::LayoutFromFvf(fvf, &sizes);
+    const size_t meshBytes = built.vertices.size() * sizes.stride +
+                             built.triangles.size() * (3 * (wide ? 4 : 2) + sizeof(DWORD)) +
+                             built.materials.size() * sizeof(D3DXATTRIBUTERANGE);
+    if (!budget->Charge(meshBytes)) return E_OUTOFMEMORY;
 
     ID3DXMesh* mesh = nullptr;
     HRESULT hr = D3DXCreateMeshFVF(static_cast<DWORD>(built.triangles.size()),
@@ -504,28 +584,29 @@ HRESULT BuildMesh(Builder& built, DWORD options, IDirect3DDevice9* device, ID3DX
 
 }  // namespace
 
-HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD sizeOfMemory, DWORD options, IDirect3DDevice9* device,
-                                  ID3DXBuffer** adjacency, ID3DXBuffer** materials, ID3DXBuffer** effectInstances,
-                                  DWORD* numMaterials, ID3DXMesh** mesh) {
-    if (adjacency) *adjacency = nullptr;
-    if (materials) *materials = nullptr;
-    if (effectInstances) *effectInstances = nullptr;
-    if (!mesh || !device || !memory) return D3DERR_INVALIDCALL;
-    *mesh = nullptr;
+namespace {
+
+// Reads, builds and creates the mesh from a whole file in memory, within the budget.
+HRESULT LoadFromMemory(const uint8_t* memory, size_t size, DWORD options, IDirect3DDevice9* device,
+                       Budget* budget, ID3DXBuffer** materials, DWORD* numMaterials, ID3DXMesh** mesh) {
     try {
         std::vector<xfile::Object> objects;
-        HRESULT hr = xfile::Parse(static_cast<const uint8_t*>(memory), sizeOfMemory, &objects);
+        const size_t beforeTree = budget->Used();
+        HRESULT hr = xfile::Parse(memory, size, budget, &objects);
         if (FAILED(hr)) return hr;
-        Builder built(objects);
+        const size_t treeBytes = budget->Used() - beforeTree;
+        Builder built(budget);
         D3DXMATRIX identity;
         D3DXMatrixIdentity(&identity);
-        hr = built.Walk(objects, identity);
-        if (FAILED(hr)) return hr;
+        if (FAILED(hr = built.Index(objects)) || FAILED(hr = built.Walk(objects, identity))) return hr;
+        // The tree is no longer needed once the meshes are built from it.
+        std::vector<xfile::Object>().swap(objects);
+        budget->Release(treeBytes);
         if (built.triangles.empty() || built.vertices.empty()) return D3DXERR_LOADEDMESHASNODATA;
 
         ID3DXBuffer* materialBuffer = nullptr;
-        if (materials && FAILED(hr = MakeMaterialBuffer(built.materials, &materialBuffer))) return hr;
-        hr = BuildMesh(built, options, device, mesh);
+        if (materials && FAILED(hr = MakeMaterialBuffer(built.materials, budget, &materialBuffer))) return hr;
+        hr = BuildMesh(built, options, device, budget, mesh);
         if (FAILED(hr)) {
             if (materialBuffer) materialBuffer->Release();
             return hr;
@@ -538,6 +619,21 @@ HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD sizeOfMemory, DWORD opti
     }
 }
 
+}  // namespace
+
+HRESULT D3DXLoadMeshFromXInMemory(LPCVOID memory, DWORD sizeOfMemory, DWORD options, IDirect3DDevice9* device,
+                                  ID3DXBuffer** adjacency, ID3DXBuffer** materials, ID3DXBuffer** effectInstances,
+                                  DWORD* numMaterials, ID3DXMesh** mesh) {
+    if (adjacency) *adjacency = nullptr;
+    if (materials) *materials = nullptr;
+    if (effectInstances) *effectInstances = nullptr;
+    if (!mesh || !device || !memory) return D3DERR_INVALIDCALL;
+    *mesh = nullptr;
+    Budget budget;
+    return LoadFromMemory(static_cast<const uint8_t*>(memory), sizeOfMemory, options, device, &budget, materials,
+                          numMaterials, mesh);
+}
+
 HRESULT D3DXLoadMeshFromXA(LPCSTR fileName, DWORD options, IDirect3DDevice9* device, ID3DXBuffer** adjacency,
                            ID3DXBuffer** materials, ID3DXBuffer** effectInstances, DWORD* numMaterials,
                            ID3DXMesh** mesh) {
@@ -546,29 +642,21 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR fileName, DWORD options, IDirect3DDevice9* dev
     if (effectInstances) *effectInstances = nullptr;
     if (mesh) *mesh = nullptr;
     if (!fileName || !mesh || !device) return D3DERR_INVALIDCALL;
-    // File names come in code page 932; the file system speaks UTF-8.
-    char path[1024];
-    host::Cp932ToUtf8(fileName, path, sizeof(path));
-    std::string found = d3dx_file::FindFile(path);
-    FILE* file = found.empty() ? nullptr : std::fopen(found.c_str(), "rb");
-    if (!file) return D3DXFERR_FILENOTFOUND;
+    // File names come in code page 932; the file system speaks UTF-8. A name
+    // too long to be a path is refused, never cut into the name of another file.
+    std::string path;
+    if (!d3dx_file::Utf8Name(fileName, &path)) return D3DXFERR_FILENOTFOUND;
     std::vector<uint8_t> bytes;
-    long size = -1;
-    if (std::fseek(file, 0, SEEK_END) == 0) size = std::ftell(file);
-    if (size < 0 || size > kMaxFileBytes || std::fseek(file, 0, SEEK_SET) != 0) {
-        std::fclose(file);
-        return D3DXFERR_BADFILE;
+    switch (d3dx_file::ReadRegularFile(d3dx_file::FindFile(path.c_str()), kMaxFileBytes, &bytes)) {
+        case d3dx_file::ReadResult::Read: break;
+        case d3dx_file::ReadResult::NotFound:
+        case d3dx_file::ReadResult::NotRegular: return D3DXFERR_FILENOTFOUND;
+        default: return D3DXFERR_BADFILE;
     }
-    try {
-        bytes.resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        std::fclose(file);
-        return E_OUTOFMEMORY;
-    }
-    size_t read = size > 0 ? std::fread(bytes.data(), 1, bytes.size(), file) : 0;
-    std::fclose(file);
-    if (read != bytes.size()) return D3DXFERR_BADFILE;
+    // The file's bytes count against the load's budget too.
+    Budget budget;
+    if (!budget.Charge(bytes.size())) return E_OUTOFMEMORY;
     static const uint8_t kNothing = 0;
-    return D3DXLoadMeshFromXInMemory(bytes.empty() ? &kNothing : bytes.data(), static_cast<DWORD>(bytes.size()), options, device, adjacency,
-                                     materials, effectInstances, numMaterials, mesh);
+    return LoadFromMemory(bytes.empty() ? &kNothing : bytes.data(), bytes.size(), options, device, &budget, materials,
+                          numMaterials, mesh);
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstring>
 #include <new>
+#include <string_view>
 
 #include <zlib.h>
 
@@ -20,7 +21,7 @@ enum class Tok { End, Error, Name, String, Number, IntList, FloatList, Guid, OBr
 
 struct Token {
     Tok kind = Tok::End;
-    std::string text;              // Name, String
+    std::string_view text;         // Name, String: the bytes in the body, not a copy
     double value = 0;              // Number
     const uint8_t* list = nullptr;  // IntList, FloatList: the raw little-endian values
     uint32_t count = 0;
@@ -30,8 +31,9 @@ class Lexer {
 public:
     virtual ~Lexer() = default;
     virtual void Next(Token* token) = 0;
-    // Appends the values of a list token to `out` (binary form only).
-    virtual void AppendList(const Token&, std::vector<double>*) {}
+    // Appends the values of a list token to `out` (binary form only); false
+    // when they do not fit the budget.
+    virtual bool AppendList(const Token&, std::vector<double>*, Budget*) { return true; }
 };
 
 // ---- Text form --------------------------------------------------------------------
@@ -82,7 +84,7 @@ public:
             }
             const char* stop = static_cast<const char*>(close);
             t->kind = Tok::String;
-            t->text.assign(m_p + 1, stop);
+            t->text = std::string_view(m_p + 1, static_cast<size_t>(stop - m_p - 1));
             m_p = stop + 1;
             return;
         }
@@ -96,7 +98,7 @@ public:
             t->kind = Tok::Number;
             return;
         }
-        t->text.assign(start, m_p);
+        t->text = std::string_view(start, static_cast<size_t>(m_p - start));
         t->kind = t->text == "template" ? Tok::Template : Tok::Name;
     }
 
@@ -157,7 +159,7 @@ public:
                 m_p += 4;
                 // A string's terminator (comma or semicolon) follows as a token of its own.
                 if (count > Left()) return Fail(t);
-                t->text.assign(reinterpret_cast<const char*>(m_p), count);
+                t->text = std::string_view(reinterpret_cast<const char*>(m_p), count);
                 m_p += count;
                 t->kind = token == TOKEN_NAME ? Tok::Name : Tok::String;
                 return;
@@ -200,8 +202,9 @@ public:
         }
     }
 
-    void AppendList(const Token& t, std::vector<double>* out) override {
-        out->reserve(out->size() + t.count);
+    bool AppendList(const Token& t, std::vector<double>* out, Budget* budget) override {
+        // Geometric growth: a file of many short lists costs no more than one long list.
+        if (!budget->Reserve(out, out->size() + t.count)) return false;
         const uint8_t* p = t.list;
         for (uint32_t i = 0; i < t.count; ++i) {
             if (t.kind == Tok::IntList) {
@@ -219,6 +222,7 @@ public:
                 p += 4;
             }
         }
+        return true;
     }
 
 private:
@@ -236,7 +240,7 @@ private:
 // ---- Object syntax -------------------------------------------------------------------
 class Parser {
 public:
-    explicit Parser(Lexer* lexer) : m_pLexer(lexer) {}
+    Parser(Lexer* lexer, Budget* budget) : m_pLexer(lexer), m_pBudget(budget) {}
 
     HRESULT ParseFile(std::vector<Object>* objects) {
         Token t;
@@ -249,9 +253,8 @@ public:
                     if (!SkipTemplate()) return D3DXFERR_PARSEERROR;
                     continue;
                 case Tok::Name: {
-                    objects->emplace_back();
-                    objects->back().type = t.text;
-                    if (!ParseObject(&objects->back(), 1)) return D3DXFERR_PARSEERROR;
+                    if (!NewObject(objects, t.text)) return m_hrFailure;
+                    if (!ParseObject(&objects->back(), 1)) return m_hrFailure;
                     continue;
                 }
                 default: return D3DXFERR_PARSEERROR;
@@ -260,6 +263,27 @@ public:
     }
 
 private:
+    // A budget refusal: the load fails with E_OUTOFMEMORY, not as a syntax error.
+    bool OverBudget() {
+        m_hrFailure = E_OUTOFMEMORY;
+        return false;
+    }
+    // The text's heap block, when it is too long for the string itself.
+    bool ChargeText(std::string_view text) {
+        return text.size() < sizeof(std::string) || m_pBudget->Charge(text.size() + 1) || OverBudget();
+    }
+    bool SetText(std::string* to, std::string_view text) {
+        if (!ChargeText(text)) return false;
+        to->assign(text);
+        return true;
+    }
+    // Appends an object of the given type (empty for a reference).
+    bool NewObject(std::vector<Object>* to, std::string_view type) {
+        if (!m_pBudget->Room(to)) return OverBudget();
+        to->emplace_back();
+        return SetText(&to->back().type, type);
+    }
+
     // template Name { <GUID> members [restrictions] }: skipped by its braces.
     bool SkipTemplate() {
         Token t;
@@ -282,7 +306,7 @@ private:
         Token t;
         m_pLexer->Next(&t);
         if (t.kind == Tok::Name) {
-            object->name = t.text;
+            if (!SetText(&object->name, t.text)) return false;
             m_pLexer->Next(&t);
         }
         if (t.kind == Tok::Guid) m_pLexer->Next(&t);
@@ -293,16 +317,23 @@ private:
                 case Tok::CBrace: return true;
                 case Tok::Guid:
                 case Tok::Other: continue;
-                case Tok::Number: object->numbers.push_back(t.value); continue;
+                case Tok::Number:
+                    if (!m_pBudget->Room(&object->numbers)) return OverBudget();
+                    object->numbers.push_back(t.value);
+                    continue;
                 case Tok::IntList:
-                case Tok::FloatList: m_pLexer->AppendList(t, &object->numbers); continue;
-                case Tok::String: object->strings.push_back(t.text); continue;
+                case Tok::FloatList:
+                    if (!m_pLexer->AppendList(t, &object->numbers, m_pBudget)) return OverBudget();
+                    continue;
+                case Tok::String:
+                    if (!m_pBudget->Room(&object->strings) || !ChargeText(t.text)) return OverBudget();
+                    object->strings.emplace_back(t.text);
+                    continue;
                 case Tok::OBrace:
                     if (!ParseReference(object)) return false;
                     continue;
                 case Tok::Name: {
-                    object->children.emplace_back();
-                    object->children.back().type = t.text;
+                    if (!NewObject(&object->children, t.text)) return false;
                     if (!ParseObject(&object->children.back(), depth + 1)) return false;
                     continue;
                 }
@@ -312,32 +343,36 @@ private:
     }
 
     // { name [<GUID>] } or { <GUID> }.
+    // Each reference is a child of its own, charged like any object.
     bool ParseReference(Object* object) {
-        Object reference;
+        if (!NewObject(&object->children, std::string_view())) return false;
+        Object& reference = object->children.back();
         reference.reference = true;
         Token t;
         m_pLexer->Next(&t);
         if (t.kind == Tok::Name) {
-            reference.name = t.text;
+            if (!SetText(&reference.name, t.text)) return false;
             m_pLexer->Next(&t);
         }
         if (t.kind == Tok::Guid) m_pLexer->Next(&t);
-        if (t.kind != Tok::CBrace) return false;
-        object->children.push_back(std::move(reference));
-        return true;
+        return t.kind == Tok::CBrace;
     }
 
     Lexer* m_pLexer;
+    Budget* m_pBudget;
+    HRESULT m_hrFailure = D3DXFERR_PARSEERROR;
 };
 
 // MSZIP: after the header, the decompressed size (header included) as a DWORD,
 // then blocks of { WORD uncompressed size, WORD compressed size, "CK", deflate
 // data }, each inflated with the output so far (its last 32 KB) as dictionary.
-HRESULT Decompress(const uint8_t* p, size_t size, std::vector<uint8_t>* out) {
+HRESULT Decompress(const uint8_t* p, size_t size, Budget* budget, std::vector<uint8_t>* out) {
     if (size < 4) return D3DXFERR_BADFILE;
     uint32_t total = ReadU32(p);
     if (total < kHeaderBytes || total - kHeaderBytes > kMaxDataBytes) return D3DXFERR_BADFILE;
     const size_t expected = total - kHeaderBytes;
+    // The declared size, charged and held at once: blocks never move what came before.
+    if (!budget->Reserve(out, expected)) return E_OUTOFMEMORY;
     size_t at = 4;
     while (at < size) {
         if (size - at < 4) return D3DXFERR_BADFILE;
@@ -378,7 +413,7 @@ HRESULT Decompress(const uint8_t* p, size_t size, std::vector<uint8_t>* out) {
 
 }  // namespace
 
-HRESULT Parse(const uint8_t* data, size_t size, std::vector<Object>* objects) {
+HRESULT Parse(const uint8_t* data, size_t size, Budget* budget, std::vector<Object>* objects) {
     if (!data || size < kHeaderBytes || std::memcmp(data, "xof ", 4) != 0) return D3DXFERR_BADFILETYPE;
     if (std::memcmp(data + 4, "03", 2) != 0 || data[6] < '0' || data[6] > '9' || data[7] < '0' || data[7] > '9')
         return D3DXFERR_BADFILEVERSION;
@@ -396,21 +431,27 @@ HRESULT Parse(const uint8_t* data, size_t size, std::vector<Object>* objects) {
 
     const uint8_t* body = data + kHeaderBytes;
     size_t bodySize = size - kHeaderBytes;
+    // The inflated body is given back to the budget when the tree is made.
     std::vector<uint8_t> inflated;
-    if (format[1] == 'z') {
-        HRESULT hr = Decompress(body, bodySize, &inflated);
-        if (FAILED(hr)) return hr;
-        body = inflated.data();
-        bodySize = inflated.size();
-    }
+    struct Refund {
+        Budget* budget;
+        std::vector<uint8_t>* block;
+        ~Refund() { budget->Release(block->capacity()); }
+    } refund{budget, &inflated};
     try {
+        if (format[1] == 'z') {
+            HRESULT hr = Decompress(body, bodySize, budget, &inflated);
+            if (FAILED(hr)) return hr;
+            body = inflated.data();
+            bodySize = inflated.size();
+        }
         if (text) {
             const char* begin = reinterpret_cast<const char*>(body);
             TextLexer lexer(begin, begin + bodySize);
-            return Parser(&lexer).ParseFile(objects);
+            return Parser(&lexer, budget).ParseFile(objects);
         }
         BinaryLexer lexer(body, body + bodySize, doubles);
-        return Parser(&lexer).ParseFile(objects);
+        return Parser(&lexer, budget).ParseFile(objects);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

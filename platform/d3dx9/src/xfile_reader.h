@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "xfile_budget.h"
+
 namespace xfile {
 
 // One data object, or a reference to one by name (`reference` set, nothing else).
@@ -28,9 +30,10 @@ constexpr int kMaxDepth = 64;
 // Largest decompressed size accepted.
 constexpr size_t kMaxDataBytes = 64u << 20;
 
-// Parses a whole file held in memory into its top-level objects.
-// D3D_OK, or a D3DXFERR_* code (bad header, broken compression, bad syntax,
-// a count larger than the bytes left, truncation).
-HRESULT Parse(const uint8_t* data, size_t size, std::vector<Object>* objects);
+// Parses a whole file held in memory into its top-level objects, charging the
+// inflated body (given back before it returns) and the tree to `budget`.
+// D3D_OK, E_OUTOFMEMORY past the budget, or a D3DXFERR_* code (bad header,
+// broken compression, bad syntax, a count larger than the bytes left, truncation).
+HRESULT Parse(const uint8_t* data, size_t size, Budget* budget, std::vector<Object>* objects);
 
 }  // namespace xfile

@@ -23,6 +23,12 @@ struct FaceRequest {
     std::string faceName;
 };
 
+// The font reader's memory budget: the largest glyph rendered, in pixels
+// (2048 x 2048, 4 MB of coverage). A glyph whose outline would cover more (a
+// typeface with a runaway outline, or a size no screen shows) is not rendered:
+// Render answers false before FreeType or this code allocates its bitmap.
+constexpr int64_t kMaxGlyphPixels = int64_t(2048) * 2048;
+
 // One rendered glyph: 8-bit coverage, top row first, placed relative to the
 // pen position on the baseline.
 struct GlyphImage {
@@ -48,7 +54,8 @@ public:
     // The family name of the typeface in use (for the log and tests).
     const std::string& Family() const { return m_Family; }
 
-    // Renders one character (the typeface's missing-glyph shape when it has none).
+    // Renders one character (the typeface's missing-glyph shape when it has
+    // none); false when it cannot, or when it would pass kMaxGlyphPixels.
     bool Render(char32_t character, GlyphImage* out);
 
 private:

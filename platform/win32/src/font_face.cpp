@@ -204,7 +204,16 @@ bool FontFace::Render(char32_t character, GlyphImage* out) {
         FT_Outline_EmboldenXY(&slot->outline, m_pImpl->emboldenStrength, 0);
         advance += m_pImpl->emboldenStrength;
     }
+    // The bitmap covers the outline's box (26.6 pixels, rounded outwards).
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+        FT_BBox box;
+        FT_Outline_Get_CBox(&slot->outline, &box);
+        int64_t columns = ((int64_t(box.xMax) + 63) >> 6) - (int64_t(box.xMin) >> 6);
+        int64_t rows = ((int64_t(box.yMax) + 63) >> 6) - (int64_t(box.yMin) >> 6);
+        if (columns > kMaxGlyphPixels || rows > kMaxGlyphPixels || columns * rows > kMaxGlyphPixels) return false;
+    }
     if (FT_Render_Glyph(slot, m_pImpl->antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return false;
+    if (int64_t(slot->bitmap.width) * slot->bitmap.rows > kMaxGlyphPixels) return false;
 
     const FT_Bitmap& bitmap = slot->bitmap;
     out->left = slot->bitmap_left;
