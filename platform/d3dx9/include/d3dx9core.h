@@ -161,6 +161,10 @@ struct ID3DXLine : public IUnknown {
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 };
+template <>
+struct ComInterfaceId<ID3DXLine> {
+    static constexpr GUID value{0xD379BA7F, 0x9042, 0x4AC4, {0x9F, 0x5E, 0x58, 0x19, 0x2A, 0x4C, 0x6B, 0xD8}};
+};
 typedef ID3DXLine* LPD3DXLINE;
 
 // A line object for the device. D3DERR_INVALIDCALL for a null device or pointer.

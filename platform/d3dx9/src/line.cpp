@@ -26,20 +26,9 @@ constexpr D3DTEXTURESTAGESTATETYPE kStageStates[] = {
     D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1,
 };
 
-class Line final : public ID3DXLine {
+class Line final : public ComObject<ID3DXLine> {
 public:
     explicit Line(IDirect3DDevice9* device) : m_pDevice(device) { m_pDevice->AddRef(); }
-
-    HRESULT QueryInterface(REFIID, void** object) override {
-        if (object) *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_nRefs; }
-    ULONG Release() override {
-        ULONG refs = --m_nRefs;
-        if (refs == 0) delete this;
-        return refs;
-    }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override {
         if (!device) return D3DERR_INVALIDCALL;
@@ -98,7 +87,6 @@ private:
     HRESULT Flush();
 
     IDirect3DDevice9* m_pDevice;
-    ULONG m_nRefs = 1;
     DWORD m_nPattern = 0xFFFFFFFF;
     float m_fPatternScale = 1.0f;
     float m_fWidth = 1.0f;
