@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include <ansi_file.h>
 #include <win32_host.h>
 
 namespace {
@@ -42,6 +51,50 @@ TEST(Cp932Test, CutsAtWholeCharactersAndAlwaysTerminates) {
     EXPECT_EQ(Convert("\x83\x7a\x83\x56\x83\x4e", 8), U8(u8"ホシ"));
     EXPECT_EQ(Convert("abc", 1), "");
     host::Cp932ToUtf8("abc", nullptr, 0);  // no room: nothing written, no crash
+}
+
+TEST(OpenFileAnsiTest, ReadsRegularFilesOnlyAndNeverWaits) {
+    char dir[] = "/tmp/hk_open_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(dir));
+    const std::string regular = std::string(dir) + "/file.wav", fifo = std::string(dir) + "/fifo.wav";
+    std::FILE* f = std::fopen(regular.c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    std::fputs("RIFF", f);
+    std::fclose(f);
+    ASSERT_EQ(0, mkfifo(fifo.c_str(), 0600));
+
+    struct Case {
+        std::string path;
+        bool opens;
+    };
+    for (const Case& c : {Case{regular, true}, Case{fifo, false}, Case{dir, false}, Case{"/dev/zero", false}}) {
+        SCOPED_TRACE(c.path);
+        std::atomic<bool> done{false};
+        std::FILE* file = nullptr;
+        std::thread opening([&] {
+            file = OpenFileAnsi(c.path.c_str(), "rb");
+            done = true;
+        });
+        for (int i = 0; i < 500 && !done; ++i) usleep(10000);
+        if (!done) {
+            // Waiting on the FIFO: its other end lets the open go on, and the test fails.
+            int writer = open(fifo.c_str(), O_WRONLY);
+            opening.join();
+            if (writer >= 0) close(writer);
+            ADD_FAILURE() << "the open waited";
+        } else {
+            opening.join();
+        }
+        EXPECT_EQ(c.opens, file != nullptr);
+        if (file) {
+            char head[4];
+            EXPECT_EQ(4u, std::fread(head, 1, 4, file));
+            std::fclose(file);
+        }
+    }
+    unlink(fifo.c_str());
+    unlink(regular.c_str());
+    rmdir(dir);
 }
 
 }  // namespace

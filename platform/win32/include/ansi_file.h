@@ -4,5 +4,6 @@
 
 #include <cstdio>
 
-// fopen for a code page 932 name; null when the file cannot be opened.
+// fopen for a code page 932 name; null when the file cannot be opened, and for reading
+// when it is not a regular file (a FIFO or a device is refused without waiting).
 std::FILE* OpenFileAnsi(const char* fileName, const char* mode);

@@ -1,5 +1,8 @@
 // Code page 932 (Shift-JIS) to UTF-8, through glibc's iconv.
+#include <fcntl.h>
 #include <iconv.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -53,5 +56,18 @@ std::FILE* OpenFileAnsi(const char* fileName, const char* mode) {
     char path[4096];
     host::Cp932ToUtf8(fileName, path, sizeof(path));
     if (std::strlen(path) + 4 >= sizeof(path)) return nullptr;
-    return std::fopen(path, mode);
+    const bool readOnly = mode[0] == 'r' && !std::strchr(mode, '+');
+    if (!readOnly) return std::fopen(path, mode);
+    // Reading takes regular files only: a FIFO or a device named by a file would make the
+    // reader wait or read without end. Opened without waiting, checked, then read as usual.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
+        close(fd);
+        return nullptr;
+    }
+    std::FILE* file = fdopen(fd, mode);
+    if (!file) close(fd);
+    return file;
 }
