@@ -23,7 +23,8 @@ const WPARAM VK_DIGIT_1 = 0x31;
 void CWindow::Init() {
     SetClientSize(800, 600);
     SetTitle("D3DX shapes");
-    SetVSync(false);
+    // Shown as the display refreshes: a program left open needs no more frames than that.
+    SetVSync(true);
 }
 
 void CWindow::Run(HWND) {
