@@ -96,19 +96,6 @@ export DISPLAY=":$(head -1 "$work/display")"
 unset SDL_VIDEODRIVER WAYLAND_DISPLAY XDG_STATE_HOME
 export SDL_AUDIODRIVER=dummy
 
-# Prints the id of the visible window with this exact (UTF-8) title, waiting up to $2 s.
-find_window() {
-  local name="$1" tries=$(( ${2:-30} * 10 ))
-  for _ in $(seq "$tries"); do
-    kill -0 "$pid" 2>/dev/null || fail "the program ended early (waiting for $name)"
-    for candidate in $(xdotool search --onlyvisible --name . 2>/dev/null); do
-      if [ "$(xdotool getwindowname "$candidate" 2>/dev/null)" = "$name" ] &&
-         xwininfo -id "$candidate" >/dev/null 2>&1; then echo "$candidate"; return 0; fi
-    done
-    sleep 0.1
-  done
-  return 1
-}
 # The whole screen, taken while the program is held still.
 shoot() {
   kill -STOP "$pid"
