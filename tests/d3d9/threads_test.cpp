@@ -124,6 +124,38 @@ TEST_F(ThreadsTest, FramesDoNotDependOnTheNumberOfThreads) {
     EXPECT_GT(distinct, (int)color[0].size() / 4);
 }
 
+// The triangles of a long list are sorted into the bands of rows they reach. Thin
+// triangles whose edges lie on whole rows, half rows and the nearest snapped positions
+// either side put edges on every band boundary: a band that missed one loses a row.
+TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
+    const float offsets[] = {0.0f, 0.5f, 1.0f / 256.0f, -1.0f / 512.0f, 0.999f};
+    for (float offset : offsets) {
+        SCOPED_TRACE(offset);
+        std::vector<uint32_t> color[2];
+        for (int run = 0; run < 2; ++run) {
+            testing_api::SetRasterThreads(run == 0 ? 1 : 3);
+            MakeDevice(320, 240);
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+            m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            std::vector<SpriteVertex> v;
+            for (int k = 0; k < 240; ++k) {
+                const float top = k + offset, bottom = k + 1 + offset;
+                const D3DCOLOR c = 0xFF000000u | (uint32_t)(k * 0x010307u & 0xFFFFFF);
+                // A sliver from the left edge to the right, one row high, then its mirror.
+                v.push_back(SpriteVertex{0, top, 0, 1, c, 0, 0, 0});
+                v.push_back(SpriteVertex{320, top + (k % 2 ? 0.0f : 0.5f), 0, 1, c, 0, 0, 0});
+                v.push_back(SpriteVertex{(float)(k % 7) * 40, bottom, 0, 1, c, 0, 0, 0});
+            }
+            m_Device->SetFVF(kSpriteFvf);
+            ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof v[0]));
+            m_Device->EndScene();
+            color[run] = Pixels();
+        }
+        EXPECT_EQ(color[0], color[1]);
+    }
+}
+
 TEST_F(ThreadsTest, ResetAndLossBetweenThreadedDrawsLoseNothing) {
     std::vector<uint32_t> expected, expectedDepth, color, depth;
     testing_api::SetRasterThreads(1);

@@ -490,15 +490,17 @@ void DrawOne(const Pipeline& p, const RenderTarget& target, PerspectiveTriangles
 // (and a lone last triangle always) the general path.
 namespace {
 
+// vertices(i, t) names the corners of triangle i.
+template <typename Corners>
 void DrawTriangles(const RenderTarget& target, const RasterStates& states, const Pipeline& p, int triangles,
-                   void (*vertices)(const RasterVertex*, int, const RasterVertex* [3]), const RasterVertex* v) {
+                   Corners vertices) {
     int i = 0;
     if (states.allowSpritePath) {
         for (; i + 1 < triangles; i += 2) {
             const RasterVertex* first[3];
             const RasterVertex* second[3];
-            vertices(v, i, first);
-            vertices(v, i + 1, second);
+            vertices(i, first);
+            vertices(i + 1, second);
             if (OutsideRows(target, first) && OutsideRows(target, second)) continue;
             if (!SameRhw(*first[0], *first[1], *first[2]) || !SameRhw(*second[0], *second[1], *second[2])) break;
             if (!DrawPairFast(p, states, target, first, second)) break;
@@ -507,7 +509,7 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
     PerspectiveTriangles perspective(p, target);
     for (; i < triangles; ++i) {
         const RasterVertex* t[3];
-        vertices(v, i, t);
+        vertices(i, t);
         if (OutsideRows(target, t)) continue;
         DrawOne(p, target, &perspective, *t[0], *t[1], *t[2]);
     }
@@ -517,12 +519,22 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
 
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
     DrawTriangles(target, states, DecodePipeline(target, states), count / 3,
-                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                  [v](int i, const RasterVertex* t[3]) {
                       t[0] = &v[3 * i];
                       t[1] = &v[3 * i + 1];
                       t[2] = &v[3 * i + 2];
-                  },
-                  v);
+                  });
+}
+
+void DrawTriangleListSubset(const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
+                            const uint32_t* triangles, int count) {
+    DrawTriangles(target, states, DecodePipeline(target, states), count,
+                  [v, triangles](int i, const RasterVertex* t[3]) {
+                      const RasterVertex* first = &v[3 * (size_t)triangles[i]];
+                      t[0] = first;
+                      t[1] = first + 1;
+                      t[2] = first + 2;
+                  });
 }
 
 // Strips and fans keep one winding for all their triangles. Flat shading takes the colour
@@ -533,43 +545,39 @@ void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, c
     const Pipeline p = DecodePipeline(target, states);
     if (p.flatShade) {
         DrawTriangles(target, states, p, count - 2,
-                      [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                      [v](int i, const RasterVertex* t[3]) {
                           t[0] = &v[i];
                           t[1] = &v[i % 2 ? i + 2 : i + 1];
                           t[2] = &v[i % 2 ? i + 1 : i + 2];
-                      },
-                      v);
+                      });
         return;
     }
     DrawTriangles(target, states, p, count - 2,
-                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                  [v](int i, const RasterVertex* t[3]) {
                       t[0] = &v[i % 2 ? i + 1 : i];
                       t[1] = &v[i % 2 ? i : i + 1];
                       t[2] = &v[i + 2];
-                  },
-                  v);
+                  });
 }
 
 void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
     const Pipeline p = DecodePipeline(target, states);
     if (p.flatShade) {
         DrawTriangles(target, states, p, count - 2,
-                      [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                      [v](int i, const RasterVertex* t[3]) {
                           t[0] = &v[i + 1];
                           t[1] = &v[i + 2];
                           t[2] = &v[0];
-                      },
-                      v);
+                      });
         return;
     }
     // A fan of four vertices is the quad of a sprite, the commonest draw of all.
     DrawTriangles(target, states, p, count - 2,
-                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                  [v](int i, const RasterVertex* t[3]) {
                       t[0] = &v[0];
                       t[1] = &v[i + 1];
                       t[2] = &v[i + 2];
-                  },
-                  v);
+                  });
 }
 
 void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,

@@ -44,6 +44,10 @@ struct RasterStates {
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
 void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
 void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
+// The triangles of a list named by `triangles` (triangle k: vertices 3k .. 3k + 2), in that
+// order: one band's share of a draw whose triangles were sorted into bands.
+void DrawTriangleListSubset(const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
+                            const uint32_t* triangles, int count);
 // One of the three above by primitive type (a list, a strip, else a fan).
 void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
                   int count);

@@ -19,6 +19,17 @@ void RowsOf(const RECT& clip, float y0, float y1, int* top, int* bottom) {
     *bottom = (int)std::clamp<double>(std::ceil(y1) + 1, clip.top, clip.bottom);
 }
 
+// The first row of band b of `bands` over `rows` rows, counted from the first.
+int BandStart(int rows, int band, int bands) { return (int)((int64_t)rows * band / bands); }
+
+// The band that row r (0 <= r < rows) lies in.
+int BandOf(int r, int rows, int bands) {
+    int b = (int)(((int64_t)r * bands) / rows);
+    while (b > 0 && BandStart(rows, b, bands) > r) --b;
+    while (b + 1 < bands && BandStart(rows, b + 1, bands) <= r) ++b;
+    return b;
+}
+
 }  // namespace
 
 void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
@@ -81,19 +92,64 @@ void DrawQueue::Flush() {
     // More bands than threads, so that a thread that gets no processor time leaves only a
     // small share to the others. Each band draws every draw that reaches it, in order.
     const int bands = m_Workers->Count() * kBandsPerThread;
-    const int64_t rows = bottom - top;
+    const int rows = bottom - top;
+    Bin(top, rows, bands);
     m_Workers->Run(bands, [&](int band) {
-        const int bandTop = top + (int)(rows * band / bands), bandBottom = top + (int)(rows * (band + 1) / bands);
+        const int bandTop = top + BandStart(rows, band, bands), bandBottom = top + BandStart(rows, band + 1, bands);
         for (size_t i = 0; i < m_Count; ++i) {
             const Entry& e = m_Entries[i];
             RenderTarget t = e.target;
             t.band = true;
             t.clip.top = std::max(e.top, bandTop);
             t.clip.bottom = std::min(e.bottom, bandBottom);
-            if (t.clip.top < t.clip.bottom) Draw(e, t);
+            if (t.clip.top < t.clip.bottom) DrawInBand(i, band, t);
         }
     });
     Release();
+}
+
+void DrawQueue::Bin(int top, int rows, int bands) {
+    m_BinTriangles.resize(bands);
+    m_BinStarts.resize(bands);
+    m_Binned.assign(m_Count, false);
+    for (int b = 0; b < bands; ++b) {
+        m_BinTriangles[b].clear();
+        m_BinStarts[b].assign(1, 0);
+    }
+    for (size_t i = 0; i < m_Count; ++i) {
+        const Entry& e = m_Entries[i];
+        const size_t triangles = e.vertices.size() / 3;
+        if (e.type == D3DPT_TRIANGLELIST && triangles >= kBinTriangles) {
+            m_Binned[i] = true;
+            const RasterVertex* v = e.vertices.data();
+            for (size_t k = 0; k < triangles; ++k, v += 3) {
+                // The rows it may reach, as the queue's entries count them; a position that is
+                // not a number reaches every band (the set-up refuses it there).
+                int first = 0, last = bands - 1;
+                float y0 = std::min({v[0].y, v[1].y, v[2].y}), y1 = std::max({v[0].y, v[1].y, v[2].y});
+                if (y0 >= -1e9f && y1 <= 1e9f) {
+                    int rowTop = (int)std::clamp<double>(std::floor(y0) - 1, top, top + rows - 1);
+                    int rowBottom = (int)std::clamp<double>(std::ceil(y1) + 1, top, top + rows - 1);
+                    first = BandOf(rowTop - top, rows, bands);
+                    last = BandOf(rowBottom - top, rows, bands);
+                }
+                for (int b = first; b <= last; ++b) m_BinTriangles[b].push_back((uint32_t)k);
+            }
+        }
+        for (int b = 0; b < bands; ++b) m_BinStarts[b].push_back((uint32_t)m_BinTriangles[b].size());
+    }
+}
+
+void DrawQueue::DrawInBand(size_t i, int band, const RenderTarget& target) const {
+    const Entry& e = m_Entries[i];
+    if (!m_Binned[i]) {
+        Draw(e, target);
+        return;
+    }
+    const uint32_t begin = m_BinStarts[band][i], end = m_BinStarts[band][i + 1];
+    if (begin == end) return;
+    const RasterStates states{e.render, e.sampler0, e.stage0, e.texture, e.allowSpritePath};
+    DrawTriangleListSubset(target, states, e.vertices.data(), m_BinTriangles[band].data() + begin, (int)(end - begin));
 }
 
 void DrawQueue::Discard() { Release(); }

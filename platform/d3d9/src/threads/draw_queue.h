@@ -1,7 +1,9 @@
 // Draws of a scene recorded and drawn together. On a device with helper threads every
 // thread then draws every recorded draw in its own bands of rows, in the order they were
 // recorded: a frame of many medium-sized draws pays one synchronisation instead of one
-// per draw, with the same pixels as drawing each at once.
+// per draw, with the same pixels as drawing each at once. The triangles of long lists (the
+// 3D path's output) are first sorted into the bands they reach, so that a band sets up
+// only its own triangles instead of passing over all of them.
 #pragma once
 
 #include <d3d9.h>
@@ -53,7 +55,15 @@ private:
     };
 
     void Draw(const Entry& entry, const RenderTarget& target) const;
+    // Sorts the triangles of long lists into the bands of rows [top, top + rows) that
+    // they may reach; the other draws are left to pass over in every band.
+    void Bin(int top, int rows, int bands);
+    // Entry i's share of a band: its binned triangles, or the whole draw clipped to it.
+    void DrawInBand(size_t i, int band, const RenderTarget& target) const;
     void Release();
+
+    // Lists of at least this many triangles are binned.
+    static constexpr size_t kBinTriangles = 32;
 
     // Queued vertices or draws past which the queue is drawn before it takes more.
     static constexpr size_t kMaxVertices = 1 << 18;
@@ -62,6 +72,11 @@ private:
     Workers* m_Workers;
     std::vector<Entry> m_Entries;  // the first m_Count are queued; the rest keep their memory
     size_t m_Count = 0;
+    // Per band: the binned triangles of every entry in order, and where each entry's run
+    // starts (m_Count + 1 offsets; an entry that is not binned has an empty run).
+    std::vector<std::vector<uint32_t>> m_BinTriangles;
+    std::vector<std::vector<uint32_t>> m_BinStarts;
+    std::vector<bool> m_Binned;
     size_t m_Vertices = 0;
     double m_Pixels = 0;
 };
