@@ -182,23 +182,41 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) 
     return p;
 }
 
-bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
-                   const RasterVertex& v2, TriangleSetup* s, bool screenPlanes) {
-    const RasterVertex* v[3] = {&v0, &v1, &v2};
-    for (const RasterVertex* vx : v)
-        if (!(std::fabs(vx->x) <= kGuardBand && std::fabs(vx->y) <= kGuardBand)) return false;  // also NaN
+namespace {
 
-    // Snap to 1/256 pixel.
-    int64_t X[3], Y[3];
+// Snaps the corners to 1/256 pixel and returns the cross product of the edges from the
+// first (positive: clockwise on screen, y pointing down), or 0 when the triangle draws
+// nothing: beyond the guard band (or not a number), without area, or culled.
+int64_t SnapTriangle(const RasterVertex* const v[3], DWORD cull, int64_t X[3], int64_t Y[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(v[i]->x) <= kGuardBand && std::fabs(v[i]->y) <= kGuardBand)) return 0;  // also NaN
     for (int i = 0; i < 3; ++i) {
         X[i] = RoundHalfAway((double)v[i]->x * 256.0);
         Y[i] = RoundHalfAway((double)v[i]->y * 256.0);
     }
     int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if ((cull == D3DCULL_CCW && cross < 0) || (cull == D3DCULL_CW && cross > 0)) return 0;
+    return cross;
+}
+
+}  // namespace
+
+bool TriangleRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, DWORD cull, int* top,
+                  int* bottom) {
+    const RasterVertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    if (SnapTriangle(v, cull, X, Y) == 0) return false;
+    *top = (int)CeilDiv256(std::min({Y[0], Y[1], Y[2]}));
+    *bottom = (int)FloorDiv256(std::max({Y[0], Y[1], Y[2]})) + 1;
+    return true;
+}
+
+bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, TriangleSetup* s, bool screenPlanes) {
+    const RasterVertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    const int64_t cross = SnapTriangle(v, p.cull, X, Y);
     if (cross == 0) return false;
-    // With y pointing down, a positive cross product is a clockwise triangle on screen.
-    if (p.cull == D3DCULL_CCW && cross < 0) return false;
-    if (p.cull == D3DCULL_CW && cross > 0) return false;
     const RasterVertex* flatSource = v[0];
     if (cross < 0) {
         std::swap(v[1], v[2]);

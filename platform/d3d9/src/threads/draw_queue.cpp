@@ -122,17 +122,16 @@ void DrawQueue::Bin(int top, int rows, int bands) {
         if (e.type == D3DPT_TRIANGLELIST && triangles >= kBinTriangles) {
             m_Binned[i] = true;
             const RasterVertex* v = e.vertices.data();
+            const DWORD cull = e.render[D3DRS_CULLMODE];
             for (size_t k = 0; k < triangles; ++k, v += 3) {
-                // The rows it may reach, as the queue's entries count them; a position that is
-                // not a number reaches every band (the set-up refuses it there).
-                int first = 0, last = bands - 1;
-                float y0 = std::min({v[0].y, v[1].y, v[2].y}), y1 = std::max({v[0].y, v[1].y, v[2].y});
-                if (y0 >= -1e9f && y1 <= 1e9f) {
-                    int rowTop = (int)std::clamp<double>(std::floor(y0) - 1, top, top + rows - 1);
-                    int rowBottom = (int)std::clamp<double>(std::ceil(y1) + 1, top, top + rows - 1);
-                    first = BandOf(rowTop - top, rows, bands);
-                    last = BandOf(rowBottom - top, rows, bands);
-                }
+                // Exactly the rows that the rasterizer's set-up gives it; a triangle it would
+                // refuse or cull goes nowhere.
+                int rowTop, rowBottom;
+                if (!TriangleRows(v[0], v[1], v[2], cull, &rowTop, &rowBottom)) continue;
+                rowTop = std::max(rowTop, top);
+                rowBottom = std::min(rowBottom, top + rows);
+                if (rowTop >= rowBottom) continue;
+                const int first = BandOf(rowTop - top, rows, bands), last = BandOf(rowBottom - 1 - top, rows, bands);
                 for (int b = first; b <= last; ++b) m_BinTriangles[b].push_back((uint32_t)k);
             }
         }
