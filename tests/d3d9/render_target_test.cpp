@@ -376,11 +376,11 @@ TEST_F(RenderTargetTest, UpdateTextureMatchesLevelsBySize) {
 }
 
 TEST_F(RenderTargetTest, GetFrontBufferDataCopiesThePresentedFrame) {
+    IDirect3DSurface9* shot = Plain(64, 64, D3DPOOL_SYSTEMMEM);
     ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF405060, 1.0f, 0));
     ASSERT_EQ(D3D_OK, m_Device->Present(nullptr, nullptr, nullptr, nullptr));
     // Drawn after the present: not on the front buffer.
     ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0));
-    IDirect3DSurface9* shot = Plain(64, 64, D3DPOOL_SYSTEMMEM);
     ASSERT_EQ(D3D_OK, m_Device->GetFrontBufferData(0, shot));
     std::vector<uint32_t> px = Read(shot);
     EXPECT_EQ(0xFF405060u, px[0]);
@@ -391,6 +391,22 @@ TEST_F(RenderTargetTest, GetFrontBufferDataCopiesThePresentedFrame) {
     EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->GetFrontBufferData(0, x8));
     EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->GetFrontBufferData(1, shot));
     for (IDirect3DSurface9* s : {x8, small, shot}) s->Release();
+}
+
+// Without a surface that could take the front buffer when the frame was presented, the
+// frame is read from the back buffer as long as nothing was drawn there since.
+TEST_F(RenderTargetTest, GetFrontBufferDataWithASurfaceMadeAfterThePresent) {
+    ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0));
+    ASSERT_EQ(D3D_OK, m_Device->Present(nullptr, nullptr, nullptr, nullptr));
+    IDirect3DSurface9* shot = Plain(64, 64, D3DPOOL_SYSTEMMEM);
+    ASSERT_EQ(D3D_OK, m_Device->GetFrontBufferData(0, shot));
+    EXPECT_EQ(0xFF102030u, Read(shot)[100]);
+    shot->Release();
+    ASSERT_EQ(D3D_OK, m_Device->Present(nullptr, nullptr, nullptr, nullptr));
+    ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFFFFFF, 1.0f, 0));
+    shot = Plain(64, 64, D3DPOOL_SYSTEMMEM);
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->GetFrontBufferData(0, shot));
+    shot->Release();
 }
 
 // Reset succeeds only once the default pool is empty and the back buffer is no longer held;

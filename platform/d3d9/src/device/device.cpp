@@ -224,7 +224,9 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
 
     const int w = (int)m_Params.BackBufferWidth, h = (int)m_Params.BackBufferHeight;
     const std::vector<uint32_t>& color = m_BackBuffer->Storage();
-    m_FrontBuffer.assign(color.begin(), color.end());
+    m_FrontCopied = *m_FrontReaders > 0;
+    if (m_FrontCopied) m_FrontBuffer.assign(color.begin(), color.end());
+    m_PresentedChanges = m_BackBuffer->Changes();
     HWND window = PresentWindow(destWindowOverride);
     // The device works in memory; whether a window shows the frame does not change its state.
     // With INTERVAL_ONE the window's renderer waits for the refresh where it can; where it

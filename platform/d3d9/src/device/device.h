@@ -194,7 +194,12 @@ private:
     Surface* m_AutoDepth = nullptr;     // the device's own reference; null without one
     Surface* m_RenderTarget = nullptr;  // bound (held)
     Surface* m_DepthStencil = nullptr;  // bound (held), or null
-    std::vector<uint32_t> m_FrontBuffer;  // what was last presented, for GetFrontBufferData
+    // What was last presented, for GetFrontBufferData: copied at Present while a surface
+    // that can take it lives; otherwise the back buffer until it is next written.
+    std::vector<uint32_t> m_FrontBuffer;
+    bool m_FrontCopied = true;
+    uint64_t m_PresentedChanges = 0;
+    std::shared_ptr<std::atomic<long>> m_FrontReaders = std::make_shared<std::atomic<long>>(0);
     RECT m_Scissor{};
     float m_ClipPlanes[kMaxUserClipPlanes][4] = {};
     std::shared_ptr<std::atomic<long>> m_DefaultPool = std::make_shared<std::atomic<long>>(0);

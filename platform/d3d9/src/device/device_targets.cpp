@@ -62,6 +62,7 @@ HRESULT Device::CreateSwapBuffers(const D3DPRESENT_PARAMETERS& params) {
     m_BackBuffer = back;
     m_AutoDepth = depth;
     m_FrontBuffer.assign(back->Storage().size(), 0xFF000000u);
+    m_FrontCopied = true;
     return D3D_OK;
 }
 
@@ -169,6 +170,7 @@ HRESULT Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT f
     if (!s) return hr;
     s->SetDrawQueue(m_Queue);
     if (pool == D3DPOOL_DEFAULT) s->CountIn(m_DefaultPool);
+    if (pool == D3DPOOL_SYSTEMMEM && format == D3DFMT_A8R8G8B8) s->CountIn(m_FrontReaders);
     *surface = s;
     return D3D_OK;
 }
@@ -239,10 +241,15 @@ HRESULT Device::GetFrontBufferData(UINT swapChain, IDirect3DSurface9* destSurfac
     // The window's picture is placed at the surface's top-left corner; there is no desktop around it.
     const UINT w = m_Params.BackBufferWidth, h = m_Params.BackBufferHeight;
     if (dst->Width() < w || dst->Height() < h) return D3DERR_INVALIDCALL;
+    // Without a copy taken at Present, the back buffer still holds the frame until it is
+    // written again; after that the frame is gone.
+    m_Queue->Flush();
+    if (!m_FrontCopied && m_BackBuffer->Changes() != m_PresentedChanges) return D3DERR_INVALIDCALL;
+    const std::vector<uint32_t>& front = m_FrontCopied ? m_FrontBuffer : m_BackBuffer->Storage();
     const uint32_t alpha = m_Params.BackBufferFormat == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
     for (UINT y = 0; y < h; ++y) {
         uint32_t* row = reinterpret_cast<uint32_t*>(dst->Bits() + (size_t)y * dst->Pitch());
-        for (UINT x = 0; x < w; ++x) row[x] = m_FrontBuffer[(size_t)y * w + x] | alpha;
+        for (UINT x = 0; x < w; ++x) row[x] = front[(size_t)y * w + x] | alpha;
     }
     return D3D_OK;
 }

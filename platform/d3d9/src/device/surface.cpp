@@ -162,12 +162,12 @@ Surface* Surface::ForTextureLevel(Texture* texture, UINT level, HRESULT* result)
 
 Surface::~Surface() {
     if (m_Texture) m_Texture->Release();
-    if (m_PoolCounter) --*m_PoolCounter;
+    for (auto& counter : m_Counters) --*counter;
 }
 
 void Surface::CountIn(std::shared_ptr<std::atomic<long>> counter) {
-    m_PoolCounter = std::move(counter);
-    ++*m_PoolCounter;
+    ++*counter;
+    m_Counters.push_back(std::move(counter));
 }
 
 HRESULT Surface::GetContainer(REFIID riid, void** container) {
@@ -209,6 +209,7 @@ HRESULT Surface::UnlockRect() {
     if (m_Texture) return m_Texture->UnlockRect(m_Level);
     if (!m_Locked) return D3DERR_INVALIDCALL;
     m_Locked = false;
+    if (!m_LockedReadOnly) Changed();
     return D3D_OK;
 }
 
@@ -229,6 +230,7 @@ uint8_t* Surface::RowUniform(int width) {
 }
 
 void Surface::Changed() {
+    ++m_Changes;
     if (m_Texture) m_Texture->TexelsChanged();
 }
 

@@ -66,10 +66,13 @@ public:
     uint8_t* RowUniform(int width);
     // Draws and copies wrote the pixels: a texture level's sampled copies are rebuilt.
     void Changed();
+    // How many times the pixels were written (by drawing, copies and locks).
+    uint64_t Changes() const { return m_Changes; }
     // The queue of the device: drawn before the pixels are read or written here.
     void SetDrawQueue(std::weak_ptr<DrawQueue> queue) { m_DrawQueue = std::move(queue); }
     void FlushDraws();
-    // A counter of the device's live D3DPOOL_DEFAULT resources, held while this one lives.
+    // A counter of the device's (live default-pool resources, surfaces that can take the
+    // front buffer), raised while this surface lives.
     void CountIn(std::shared_ptr<std::atomic<long>> counter);
 
 private:
@@ -88,7 +91,8 @@ private:
     UINT m_Level = 0;
     IDirect3DDevice9* m_Device = nullptr;
     std::weak_ptr<DrawQueue> m_DrawQueue;
-    std::shared_ptr<std::atomic<long>> m_PoolCounter;
+    std::vector<std::shared_ptr<std::atomic<long>>> m_Counters;
+    uint64_t m_Changes = 0;
 };
 
 }  // namespace d3d9impl
