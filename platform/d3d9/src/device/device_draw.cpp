@@ -297,6 +297,7 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
         if (slot.enabled) state.lights.push_back(&slot.light);
     }
     state.viewport = m_Viewport;
+    state.clipPlanes = m_ClipPlanes;
     m_VertexStage.Begin(state, format);
     m_VertexStage.Reserve(call.vertexCount);
     const uint8_t* first = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
