@@ -231,8 +231,10 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT
 
 unsigned VertexStage::Outcode(const ClipVertex& v) const {
     unsigned code = 0;
-    for (int plane = 0; plane < m_PlaneCount; ++plane)
-        if (!(Distance(v, plane) >= 0.0f)) code |= 1u << plane;  // NaN is out
+    for (int plane = 0; plane < kPlaneCount; ++plane)
+        if (!(d3d9impl::Distance(v.x, v.y, v.z, v.w, plane, m_GuardX, m_GuardY) >= 0.0f)) code |= 1u << plane;  // NaN is out
+    for (int i = 0; i < m_UserPlanes.count; ++i)
+        if (!(PlaneDistance(m_UserPlanes.plane[i], v.x, v.y, v.z, v.w) >= 0.0f)) code |= 1u << (kPlaneCount + i);
     return code;
 }
 
