@@ -707,6 +707,8 @@ struct IDirect3DSurface9;
 // A rectangle of pixels in memory: a back buffer, render target, depth-stencil surface,
 // offscreen plain surface or one level of a texture.
 struct IDirect3DSurface9 : public IUnknown {
+    // The device that made it (a new reference).
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
     // The texture it is a level of, or the device for a surface of its own.
     virtual HRESULT GetContainer(REFIID riid, void** container) = 0;
     virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;

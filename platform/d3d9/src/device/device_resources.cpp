@@ -12,6 +12,7 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     Texture* created = Texture::Create(width, height, levels, usage, format, pool, &hr);
     if (!created) return hr;
     created->SetDrawQueue(m_Queue);
+    created->SetDevice(this);
     if (pool == D3DPOOL_DEFAULT) created->CountIn(m_DefaultPool);
     *texture = created;
     return D3D_OK;

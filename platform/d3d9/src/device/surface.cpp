@@ -155,6 +155,7 @@ Surface* Surface::ForTextureLevel(Texture* texture, UINT level, HRESULT* result)
     s->m_Level = level;
     s->m_Pitch = (int)(s->m_Desc.Width * 4);
     s->m_DrawQueue = texture->Queue();
+    s->m_Device = texture->Device();
     texture->AddRef();
     *result = D3D_OK;
     return s;
@@ -170,11 +171,19 @@ void Surface::CountIn(std::shared_ptr<std::atomic<long>> counter) {
     m_Counters.push_back(std::move(counter));
 }
 
+HRESULT Surface::GetDevice(IDirect3DDevice9** device) {
+    if (!device) return D3DERR_INVALIDCALL;
+    *device = m_Device;
+    if (!m_Device) return D3DERR_INVALIDCALL;
+    m_Device->AddRef();
+    return D3D_OK;
+}
+
 HRESULT Surface::GetContainer(REFIID riid, void** container) {
     if (!container) return D3DERR_INVALIDCALL;
     *container = nullptr;
     if (m_Texture) return m_Texture->QueryInterface(riid, container);
-    if (m_Device) return m_Device->QueryInterface(riid, container);
+    if (m_Device) return static_cast<IUnknown*>(m_Device)->QueryInterface(riid, container);
     return E_NOINTERFACE;
 }
 

@@ -37,6 +37,7 @@ public:
     // Level `level` of `texture`, which the surface holds while it lives.
     static Surface* ForTextureLevel(Texture* texture, UINT level, HRESULT* result);
 
+    HRESULT GetDevice(IDirect3DDevice9** device) override;
     HRESULT GetContainer(REFIID riid, void** container) override;
     HRESULT GetDesc(D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;

@@ -59,6 +59,9 @@ public:
     // The queue of the device that made it: drawn before the texels may change.
     void SetDrawQueue(std::weak_ptr<DrawQueue> queue) { m_DrawQueue = std::move(queue); }
     std::shared_ptr<DrawQueue> Queue() const { return m_DrawQueue.lock(); }
+    // The device that made it (not held), which its level surfaces name.
+    void SetDevice(IDirect3DDevice9* device) { m_Device = device; }
+    IDirect3DDevice9* Device() const { return m_Device; }
     // The levels as surfaces, render targets and copies reach them (32-bit texels, rows
     // of the level's width).
     uint32_t* LevelTexels(UINT level) { return m_Levels[level].texels.data(); }
@@ -107,6 +110,7 @@ private:
     std::mutex m_PaddedMutex;
     std::weak_ptr<DrawQueue> m_DrawQueue;
     std::shared_ptr<std::atomic<long>> m_PoolCounter;
+    IDirect3DDevice9* m_Device = nullptr;
 };
 
 }  // namespace d3d9impl
