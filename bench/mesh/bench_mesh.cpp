@@ -3,6 +3,8 @@
 // prints the median frame time and triangles per second:
 //   bench_mesh FILE.x [frame.png]    an X file, its textures read beside it
 //   bench_mesh --sphere [frame.png]  a 10,000-triangle sphere made in code, two subsets
+//   bench_mesh --viewer FILE.x       the mesh viewer's frame: its lights, sampler states,
+//                                    camera and view (the text and picking are not drawn)
 // --threads N draws with N threads (default: one per core, as the game runs); with one,
 // frame times are the thread's processor time (other work on a shared machine does not
 // count), with more the wall clock. --frames N draws exactly N frames (for profilers).
@@ -150,13 +152,57 @@ void ReleaseAll(Scene* scene, IDirect3DDevice9* device, IDirect3D9* d3d) {
     if (d3d) d3d->Release();
 }
 
+// The lights and states of the bench's own frame.
+void SetBenchLights(IDirect3DDevice9* device, float radius) {
+    D3DLIGHT9 sun{};
+    sun.Type = D3DLIGHT_DIRECTIONAL;
+    sun.Diffuse = {0.8f, 0.8f, 0.75f, 1};
+    sun.Specular = {1, 1, 1, 1};
+    sun.Ambient = {0.25f, 0.25f, 0.3f, 1};
+    sun.Direction = {-1, -1, 1};
+    D3DLIGHT9 lamp{};
+    lamp.Type = D3DLIGHT_POINT;
+    lamp.Diffuse = {0.5f, 0.2f, 0.1f, 1};
+    lamp.Position = {2 * radius, 0, -radius};
+    lamp.Range = 10 * radius;
+    lamp.Attenuation0 = 1;
+    device->SetLight(0, &sun);
+    device->SetLight(1, &lamp);
+}
+
+// The mesh viewer's key and fill lights and the states it draws a mesh with.
+void SetViewerLights(IDirect3DDevice9* device) {
+    D3DLIGHT9 key{};
+    key.Type = D3DLIGHT_DIRECTIONAL;
+    key.Direction = {0.6f, -0.8f, 0.5f};
+    key.Ambient = {0.25f, 0.25f, 0.3f, 1};
+    key.Diffuse = {1.0f, 0.95f, 0.85f, 1};
+    key.Specular = {0.6f, 0.6f, 0.6f, 1};
+    D3DLIGHT9 fill{};
+    fill.Type = D3DLIGHT_DIRECTIONAL;
+    fill.Direction = {-0.7f, 0.3f, 0.4f};
+    fill.Ambient = {0, 0, 0, 1};
+    fill.Diffuse = {0.3f, 0.35f, 0.5f, 1};
+    device->SetLight(0, &key);
+    device->SetLight(1, &fill);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const reference_scene::Options options = reference_scene::TakeOptions(&argc, argv);
+    // --viewer FILE.x: the viewer's frame of that file.
+    const bool viewer = argc > 2 && std::string(argv[1]) == "--viewer";
+    if (viewer) {
+        for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
+        --argc;
+    }
     const int threads = options.threads, fixedFrames = options.frames;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--viewer] FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n", argv[0]);
         return 2;
     }
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -182,7 +228,7 @@ int main(int argc, char** argv) {
                               scene.mesh->GetNumBytesPerVertex(), &centre, &radius);
     scene.mesh->UnlockVertexBuffer();
     if (!(radius > 0)) radius = 1;
-    const float fov = 0.7853982f, distance = radius / std::sin(fov / 2) * 1.1f;
+    const float fov = 0.7853982f, distance = radius / std::sin(fov / 2) * (viewer ? 1.15f : 1.1f);
     D3DXVECTOR3 eye(0, 0, -distance), at(0, 0, 0), up(0, 1, 0);
     D3DXMATRIX view, projection;
     D3DXMatrixLookAtLH(&view, &eye, &at, &up);
@@ -190,20 +236,10 @@ int main(int argc, char** argv) {
                                std::max(distance - 2 * radius, distance * 0.01f), distance + 2 * radius);
     device->SetTransform(D3DTS_VIEW, &view);
     device->SetTransform(D3DTS_PROJECTION, &projection);
-    D3DLIGHT9 sun{};
-    sun.Type = D3DLIGHT_DIRECTIONAL;
-    sun.Diffuse = {0.8f, 0.8f, 0.75f, 1};
-    sun.Specular = {1, 1, 1, 1};
-    sun.Ambient = {0.25f, 0.25f, 0.3f, 1};
-    sun.Direction = {-1, -1, 1};
-    D3DLIGHT9 lamp{};
-    lamp.Type = D3DLIGHT_POINT;
-    lamp.Diffuse = {0.5f, 0.2f, 0.1f, 1};
-    lamp.Position = {2 * radius, 0, -radius};
-    lamp.Range = 10 * radius;
-    lamp.Attenuation0 = 1;
-    device->SetLight(0, &sun);
-    device->SetLight(1, &lamp);
+    if (viewer)
+        SetViewerLights(device);
+    else
+        SetBenchLights(device, radius);
     device->LightEnable(0, TRUE);
     device->LightEnable(1, TRUE);
     device->SetRenderState(D3DRS_LIGHTING, TRUE);
@@ -215,7 +251,11 @@ int main(int argc, char** argv) {
     auto drawFrame = [&](int frame) {
         D3DXMATRIX centring, turn, world;
         D3DXMatrixTranslation(&centring, -centre.x, -centre.y, -centre.z);
-        D3DXMatrixRotationYawPitchRoll(&turn, frame * 0.02f, 0.3f, 0);
+        // The viewer's first view: a three-quarter view from above, turning.
+        if (viewer)
+            D3DXMatrixRotationYawPitchRoll(&turn, -0.5236f + frame * 0.02f, -0.3491f, 0);
+        else
+            D3DXMatrixRotationYawPitchRoll(&turn, frame * 0.02f, 0.3f, 0);
         D3DXMatrixMultiply(&world, &centring, &turn);
         device->SetTransform(D3DTS_WORLD, &world);
         device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101020, 1.0f, 0);

@@ -124,6 +124,47 @@ TEST_F(ThreadsTest, FramesDoNotDependOnTheNumberOfThreads) {
     EXPECT_GT(distinct, (int)color[0].size() / 4);
 }
 
+// The triangles of long lists are sorted into the bands of rows they reach. Thin
+// triangles whose edges lie on whole rows, half rows and the nearest snapped positions
+// either side put edges on every band boundary: a band that missed one loses a row. Drawn
+// over and over in other colours, as many draws, they are sorted on every thread.
+TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
+    struct Case {
+        float offset;
+        int draws;
+    };
+    const Case cases[] = {{0.0f, 1}, {0.5f, 1}, {1.0f / 256.0f, 1}, {-1.0f / 512.0f, 1}, {0.999f, 1}, {0.0f, 70}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", draws " << c.draws);
+        std::vector<uint32_t> color[2];
+        for (int run = 0; run < 2; ++run) {
+            testing_api::SetRasterThreads(run == 0 ? 1 : 3);
+            MakeDevice(320, 240);
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+            m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            m_Device->SetFVF(kSpriteFvf);
+            for (int d = 0; d < c.draws; ++d) {
+                std::vector<SpriteVertex> v;
+                for (int k = 0; k < 240; ++k) {
+                    // Each draw starts its slivers on another row.
+                    const float top = (k + 3 * d) % 240 + c.offset, bottom = top + 1;
+                    const D3DCOLOR col = 0xFF000000u | (uint32_t)((k + 37 * d) * 0x010307u & 0xFFFFFF);
+                    // A sliver from the left edge to the right, one row high.
+                    v.push_back(SpriteVertex{0, top, 0, 1, col, 0, 0, 0});
+                    v.push_back(SpriteVertex{320, top + (k % 2 ? 0.0f : 0.5f), 0, 1, col, 0, 0, 0});
+                    v.push_back(SpriteVertex{(float)((k + d) % 7) * 40, bottom, 0, 1, col, 0, 0, 0});
+                }
+                ASSERT_EQ(D3D_OK,
+                          m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof v[0]));
+            }
+            m_Device->EndScene();
+            color[run] = Pixels();
+        }
+        EXPECT_EQ(color[0], color[1]);
+    }
+}
+
 TEST_F(ThreadsTest, ResetAndLossBetweenThreadedDrawsLoseNothing) {
     std::vector<uint32_t> expected, expectedDepth, color, depth;
     testing_api::SetRasterThreads(1);

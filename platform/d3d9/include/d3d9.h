@@ -325,6 +325,9 @@ enum D3DPRIMITIVETYPE {
 #define D3DFVF_TEX6 0x600
 #define D3DFVF_TEX7 0x700
 #define D3DFVF_TEX8 0x800
+// The last of the XYZBn floats holds four matrix indices (bytes, or a D3DCOLOR's b, g, r, a).
+#define D3DFVF_LASTBETA_UBYTE4 0x1000
+#define D3DFVF_LASTBETA_D3DCOLOR 0x8000
 
 // ---- Transforms ----------------------------------------------------------------
 enum D3DTRANSFORMSTATETYPE {
@@ -345,6 +348,16 @@ enum D3DTRANSFORMSTATETYPE {
 #define D3DTS_WORLD1 D3DTS_WORLDMATRIX(1)
 #define D3DTS_WORLD2 D3DTS_WORLDMATRIX(2)
 #define D3DTS_WORLD3 D3DTS_WORLDMATRIX(3)
+
+// D3DRS_VERTEXBLEND: how many blend weights each vertex gives (one matrix more than weights).
+enum D3DVERTEXBLENDFLAGS {
+    D3DVBF_DISABLE = 0,
+    D3DVBF_1WEIGHTS = 1,
+    D3DVBF_2WEIGHTS = 2,
+    D3DVBF_3WEIGHTS = 3,
+    D3DVBF_TWEENING = 255,
+    D3DVBF_0WEIGHTS = 256,
+};
 
 // ---- Render states ----------------------------------------------------------
 enum D3DRENDERSTATETYPE {
@@ -692,6 +705,8 @@ struct D3DCAPS9 {
     DWORD NumSimultaneousRTs;
     DWORD StretchRectFilterCaps;
     DWORD DevCaps2;
+    DWORD MaxVertexBlendMatrices;     // matrices one vertex blends (D3DRS_VERTEXBLEND + 1)
+    DWORD MaxVertexBlendMatrixIndex;  // highest D3DTS_WORLDMATRIX index of indexed blending
 };
 
 // ---- Interfaces -----------------------------------------------------------------

@@ -8,3 +8,4 @@
 #include "d3dx9core.h"
 #include "d3dx9mesh.h"
 #include "d3dx9shape.h"
+#include "d3dx9anim.h"

@@ -7,6 +7,11 @@
 
 #include "d3dx9math.h"
 
+// Windows names of plain types that the D3DX declarations use.
+typedef float FLOAT;
+typedef double DOUBLE;
+typedef void* PVOID;
+
 // ---- X-file results: facility 0x876, codes from 900 ------------------------------
 #define _FACD3DXF 0x876
 #define D3DXFERR_BADOBJECT MAKE_HRESULT(1, _FACD3DXF, 900)         // 0x88760384
@@ -255,3 +260,78 @@ struct D3DXWELDEPSILONS {
 // (new vertex → old vertex) may be null.
 HRESULT D3DXWeldVertices(ID3DXMesh* mesh, DWORD flags, const D3DXWELDEPSILONS* epsilons, const DWORD* adjacencyIn,
                          DWORD* adjacencyOut, DWORD* faceRemap, ID3DXBuffer** vertexRemap);
+
+// ---- Skinning ----------------------------------------------------------------------
+// One subset of a blended mesh and the bones (matrix palette entries) it is drawn with;
+// BoneId points into the same buffer, UINT_MAX for an unused entry.
+struct D3DXBONECOMBINATION {
+    DWORD AttribId;
+    DWORD FaceStart;
+    DWORD FaceCount;
+    DWORD VertexStart;
+    DWORD VertexCount;
+    DWORD* BoneId;
+};
+typedef D3DXBONECOMBINATION* LPD3DXBONECOMBINATION;
+
+// Which vertices each bone moves and by how much, the bones' names and offset
+// matrices (mesh space to bone space), for a mesh of a given vertex format.
+struct ID3DXSkinInfo : public IUnknown {
+    // Replaces the bone's influences (copied).
+    virtual HRESULT SetBoneInfluence(DWORD Bone, DWORD numInfluences, const DWORD* vertices,
+                                     const FLOAT* weights) = 0;
+    virtual HRESULT SetBoneVertexInfluence(DWORD boneNum, DWORD influenceNum, float weight) = 0;
+    virtual DWORD GetNumBoneInfluences(DWORD bone) = 0;
+    virtual HRESULT GetBoneInfluence(DWORD bone, DWORD* vertices, FLOAT* weights) = 0;
+    virtual HRESULT GetBoneVertexInfluence(DWORD boneNum, DWORD influenceNum, float* pWeight, DWORD* pVertexNum) = 0;
+    // The most bones that move one vertex.
+    virtual HRESULT GetMaxVertexInfluences(DWORD* maxVertexInfluences) = 0;
+    virtual DWORD GetNumBones() = 0;
+    virtual HRESULT FindBoneVertexInfluenceIndex(DWORD boneNum, DWORD vertexNum, DWORD* pInfluenceIndex) = 0;
+    // The most bones that move the vertices of one face of the index buffer.
+    virtual HRESULT GetMaxFaceInfluences(IDirect3DIndexBuffer9* pIB, DWORD NumFaces, DWORD* maxFaceInfluences) = 0;
+    // Influences below this weight are left out of blended meshes.
+    virtual HRESULT SetMinBoneInfluence(FLOAT MinInfl) = 0;
+    virtual FLOAT GetMinBoneInfluence() = 0;
+    virtual HRESULT SetBoneName(DWORD Bone, LPCSTR pName) = 0;
+    virtual LPCSTR GetBoneName(DWORD Bone) = 0;
+    virtual HRESULT SetBoneOffsetMatrix(DWORD Bone, const D3DXMATRIX* pBoneTransform) = 0;
+    virtual D3DXMATRIX* GetBoneOffsetMatrix(DWORD Bone) = 0;
+    virtual HRESULT Clone(ID3DXSkinInfo** ppSkinInfo) = 0;
+    // Renumbers the vertices: new vertex i was old vertex pVertexRemap[i].
+    virtual HRESULT Remap(DWORD NumVertices, DWORD* pVertexRemap) = 0;
+    virtual HRESULT SetFVF(DWORD FVF) = 0;
+    virtual DWORD GetFVF() = 0;
+    // Software skinning: each destination vertex is the source vertex with its
+    // position the sum over its bones of weight × (position × pBoneTransforms[bone])
+    // and its normal the same through pBoneInvTransposeTransforms (or
+    // pBoneTransforms when null), the weights taken as they are. Vertices no
+    // bone moves are copied unchanged. Both buffers are in the skin's format.
+    virtual HRESULT UpdateSkinnedMesh(const D3DXMATRIX* pBoneTransforms, const D3DXMATRIX* pBoneInvTransposeTransforms,
+                                      LPCVOID pVerticesSrc, PVOID pVerticesDst) = 0;
+    // A copy of pMesh with blend weights (D3DFVF_XYZBn, the last weight left
+    // implicit) for non-indexed vertex blending, its faces split into bone
+    // combinations of at most *pMaxFaceInfl bones each (as many as the most
+    // influenced face needs), one subset per combination; each vertex's weights
+    // are ordered by that subset's BoneId entries and scaled to sum to one.
+    virtual HRESULT ConvertToBlendedMesh(ID3DXMesh* pMesh, DWORD Options, const DWORD* pAdjacencyIn,
+                                         LPDWORD pAdjacencyOut, DWORD* pFaceRemap, ID3DXBuffer** ppVertexRemap,
+                                         DWORD* pMaxFaceInfl, DWORD* pNumBoneCombinations,
+                                         ID3DXBuffer** ppBoneCombinationTable, ID3DXMesh** ppMesh) = 0;
+    // The same for indexed blending: weights and a D3DFVF_LASTBETA_UBYTE4
+    // index DWORD per vertex, combinations of at most paletteSize bones.
+    virtual HRESULT ConvertToIndexedBlendedMesh(ID3DXMesh* pMesh, DWORD Options, DWORD paletteSize,
+                                                const DWORD* pAdjacencyIn, LPDWORD pAdjacencyOut, DWORD* pFaceRemap,
+                                                ID3DXBuffer** ppVertexRemap, DWORD* pMaxVertexInfl,
+                                                DWORD* pNumBoneCombinations, ID3DXBuffer** ppBoneCombinationTable,
+                                                ID3DXMesh** ppMesh) = 0;
+};
+template <>
+struct ComInterfaceId<ID3DXSkinInfo> {
+    static constexpr GUID value{0x5D4AB66C, 0x1B30, 0x4E02, {0x9A, 0x61, 0x31, 0x8C, 0x0E, 0x27, 0x44, 0x04}};
+};
+typedef ID3DXSkinInfo* LPD3DXSKININFO;
+
+// Skin information for NumVertices vertices of the format and NumBones bones,
+// no influences, identity offsets, no names.
+HRESULT D3DXCreateSkinInfoFVF(DWORD NumVertices, DWORD FVF, DWORD NumBones, ID3DXSkinInfo** ppSkinInfo);

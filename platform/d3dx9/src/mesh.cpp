@@ -275,8 +275,16 @@ HRESULT Mesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device, I
 }  // namespace
 
 bool LayoutFromFvf(DWORD fvf, VertexLayout* layout) {
-    if ((fvf & D3DFVF_POSITION_MASK) != D3DFVF_XYZ) return false;
-    UINT offset = 12;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+        case D3DFVF_XYZ: layout->betas = 0; break;
+        case D3DFVF_XYZB1: layout->betas = 1; break;
+        case D3DFVF_XYZB2: layout->betas = 2; break;
+        case D3DFVF_XYZB3: layout->betas = 3; break;
+        case D3DFVF_XYZB4: layout->betas = 4; break;
+        case D3DFVF_XYZB5: layout->betas = 5; break;
+        default: return false;
+    }
+    UINT offset = 12 + 4 * layout->betas;
     layout->normal = layout->diffuse = layout->specular = layout->tex0 = -1;
     if (fvf & D3DFVF_NORMAL) {
         layout->normal = static_cast<int>(offset);

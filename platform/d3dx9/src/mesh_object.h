@@ -10,12 +10,13 @@ namespace d3dx_mesh {
 // Offsets of the members of an FVF vertex; -1 where the format has none.
 struct VertexLayout {
     UINT stride;
+    UINT betas;  // floats after the position (XYZBn: n; blend weights and packed indices)
     int normal;
     int diffuse;
     int specular;
     int tex0;
 };
-// False for a format this library does not keep in meshes (no XYZ position).
+// False for a format this library does not keep in meshes (no XYZ or XYZBn position).
 bool LayoutFromFvf(DWORD fvf, VertexLayout* layout);
 
 // Replaces the mesh's attribute table (the loader knows its subsets).

@@ -22,7 +22,9 @@
 
 #include "file_lookup.h"
 #include "mesh_object.h"
+#include "xfile_mesh.h"
 #include "xfile_reader.h"
+#include "xfile_values.h"
 
 namespace {
 
@@ -76,31 +78,7 @@ bool EqualsNoCase(const std::string& a, const char* b) {
     return true;
 }
 
-// Reads an object's numbers in order, each read checked against what is left.
-class Values {
-public:
-    explicit Values(const std::vector<double>& numbers) : m_Numbers(numbers) {}
-
-    size_t Left() const { return m_Numbers.size() - m_nAt; }
-    bool Float(float* out) {
-        if (m_nAt >= m_Numbers.size()) return false;
-        *out = static_cast<float>(m_Numbers[m_nAt++]);
-        return true;
-    }
-    // A whole number from 0 to limit.
-    bool Count(size_t limit, size_t* out) {
-        if (m_nAt >= m_Numbers.size()) return false;
-        double d = m_Numbers[m_nAt++];
-        if (!(d >= 0 && d <= static_cast<double>(limit)) || d != std::floor(d)) return false;
-        *out = static_cast<size_t>(d);
-        return true;
-    }
-    bool Vector(D3DXVECTOR3* out) { return Float(&out->x) && Float(&out->y) && Float(&out->z); }
-
-private:
-    const std::vector<double>& m_Numbers;
-    size_t m_nAt = 0;
-};
+using xfile::Values;
 
 // Faces kept flat: face f's corners are corners[start[f]] up to corners[start[f + 1]].
 struct Faces {
@@ -216,6 +194,18 @@ public:
             if (FAILED(hr)) return hr;
         }
         return D3D_OK;
+    }
+
+    // One mesh alone, in its own space.
+    HRESULT AddOne(const xfile::Object& mesh) {
+        D3DXMATRIX identity;
+        D3DXMatrixIdentity(&identity);
+        return AddMesh(mesh, identity);
+    }
+    // The file's vertex that vertex i of the last mesh added came from.
+    DWORD SourceOf(size_t i) const {
+        if (i < m_nOriginal || i - m_nOriginal >= m_SplitFrom.size()) return static_cast<DWORD>(i);
+        return m_SplitFrom[i - m_nOriginal];
     }
 
     std::vector<Vertex> vertices;
@@ -659,4 +649,32 @@ HRESULT D3DXLoadMeshFromXA(LPCSTR fileName, DWORD options, IDirect3DDevice9* dev
     static const uint8_t kNothing = 0;
     return LoadFromMemory(bytes.empty() ? &kNothing : bytes.data(), bytes.size(), options, device, &budget, materials,
                           numMaterials, mesh);
+}
+
+HRESULT xfile::BuildMeshObject(const Object& meshObject, const std::vector<Object>& all, DWORD options,
+                               IDirect3DDevice9* device, Budget* budget, ID3DXMesh** mesh, ID3DXBuffer** materials,
+                               DWORD* numMaterials, std::vector<DWORD>* sourceVertex) {
+    *mesh = nullptr;
+    *materials = nullptr;
+    try {
+        Builder built(budget);
+        HRESULT hr;
+        if (FAILED(hr = built.Index(all)) || FAILED(hr = built.AddOne(meshObject))) return hr;
+        if (built.triangles.empty() || built.vertices.empty()) return D3DXERR_LOADEDMESHASNODATA;
+        if (!budget->Reserve(sourceVertex, built.vertices.size())) return E_OUTOFMEMORY;
+        sourceVertex->resize(built.vertices.size());
+        for (size_t i = 0; i < built.vertices.size(); ++i) (*sourceVertex)[i] = built.SourceOf(i);
+        if (FAILED(hr = MakeMaterialBuffer(built.materials, budget, materials))) return hr;
+        if (FAILED(hr = BuildMesh(built, options, device, budget, mesh))) {
+            (*materials)->Release();
+            *materials = nullptr;
+            return hr;
+        }
+        *numMaterials = static_cast<DWORD>(built.materials.size());
+        return D3D_OK;
+    } catch (const std::bad_alloc&) {
+        if (*materials) (*materials)->Release();
+        *materials = nullptr;
+        return E_OUTOFMEMORY;
+    }
 }

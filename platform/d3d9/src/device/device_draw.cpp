@@ -233,6 +233,7 @@ HRESULT Device::Draw(const DrawCall& call) {
     VertexFormat format;
     if (!DecodeVertexFormat(m_Fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &format) || call.stride < format.size)
         return D3DERR_INVALIDCALL;
+    if (!format.pretransformed && !BlendDrawable(m_States.render, format.blend)) return D3DERR_INVALIDCALL;
     // The vertices the draw may use must all be there.
     int64_t first = call.baseVertex + (int64_t)call.firstVertex;
     if (call.vertexCount == 0 || first < 0 || (uint64_t)first + call.vertexCount > call.vertexLimit)
@@ -290,6 +291,7 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
     state.world = m_Transforms[D3DTS_WORLD];
     state.view = m_Transforms[D3DTS_VIEW];
     state.projection = m_Transforms[D3DTS_PROJECTION];
+    state.worldMatrices = &m_Transforms[D3DTS_WORLDMATRIX(0)];
     state.material = m_Material;
     // The enabled lights, lowest index first, as many as the pipeline takes at once.
     for (const auto& [index, slot] : m_Lights) {

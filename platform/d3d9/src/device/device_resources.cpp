@@ -3,6 +3,8 @@
 
 #include <failpoint.h>
 
+#include "vertex/vertex_blend.h"
+
 namespace d3d9impl {
 HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                               IDirect3DTexture9** texture, HANDLE* sharedHandle) {
@@ -47,6 +49,8 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->MaxTextureBlendStages = 1;
     caps->GuardBandLeft = caps->GuardBandTop = -16000.0f;
     caps->GuardBandRight = caps->GuardBandBottom = 16000.0f;
+    caps->MaxVertexBlendMatrices = kMaxBlendMatrices;
+    caps->MaxVertexBlendMatrixIndex = kMaxBlendMatrixIndex;
     return D3D_OK;
 }
 

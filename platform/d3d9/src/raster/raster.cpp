@@ -183,23 +183,41 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) 
     return p;
 }
 
-bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
-                   const RasterVertex& v2, TriangleSetup* s, bool screenPlanes) {
-    const RasterVertex* v[3] = {&v0, &v1, &v2};
-    for (const RasterVertex* vx : v)
-        if (!(std::fabs(vx->x) <= kGuardBand && std::fabs(vx->y) <= kGuardBand)) return false;  // also NaN
+namespace {
 
-    // Snap to 1/256 pixel.
-    int64_t X[3], Y[3];
+// Snaps the corners to 1/256 pixel and returns the cross product of the edges from the
+// first (positive: clockwise on screen, y pointing down), or 0 when the triangle draws
+// nothing: beyond the guard band (or not a number), without area, or culled.
+int64_t SnapTriangle(const RasterVertex* const v[3], DWORD cull, int64_t X[3], int64_t Y[3]) {
+    for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(v[i]->x) <= kGuardBand && std::fabs(v[i]->y) <= kGuardBand)) return 0;  // also NaN
     for (int i = 0; i < 3; ++i) {
         X[i] = RoundHalfAway((double)v[i]->x * 256.0);
         Y[i] = RoundHalfAway((double)v[i]->y * 256.0);
     }
     int64_t cross = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if ((cull == D3DCULL_CCW && cross < 0) || (cull == D3DCULL_CW && cross > 0)) return 0;
+    return cross;
+}
+
+}  // namespace
+
+bool TriangleRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, DWORD cull, int* top,
+                  int* bottom) {
+    const RasterVertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    if (SnapTriangle(v, cull, X, Y) == 0) return false;
+    *top = (int)CeilDiv256(std::min({Y[0], Y[1], Y[2]}));
+    *bottom = (int)FloorDiv256(std::max({Y[0], Y[1], Y[2]})) + 1;
+    return true;
+}
+
+bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
+                   const RasterVertex& v2, TriangleSetup* s, bool screenPlanes) {
+    const RasterVertex* v[3] = {&v0, &v1, &v2};
+    int64_t X[3], Y[3];
+    const int64_t cross = SnapTriangle(v, p.cull, X, Y);
     if (cross == 0) return false;
-    // With y pointing down, a positive cross product is a clockwise triangle on screen.
-    if (p.cull == D3DCULL_CCW && cross < 0) return false;
-    if (p.cull == D3DCULL_CW && cross > 0) return false;
     const RasterVertex* flatSource = v[0];
     s->ccw = cross < 0;
     if (cross < 0) {
@@ -494,15 +512,17 @@ void DrawOne(const Pipeline& p, const RenderTarget& target, PerspectiveTriangles
 // (and a lone last triangle always) the general path.
 namespace {
 
+// vertices(i, t) names the corners of triangle i.
+template <typename Corners>
 void DrawTriangles(const RenderTarget& target, const RasterStates& states, const Pipeline& p, int triangles,
-                   void (*vertices)(const RasterVertex*, int, const RasterVertex* [3]), const RasterVertex* v) {
+                   Corners vertices) {
     int i = 0;
     if (states.allowSpritePath) {
         for (; i + 1 < triangles; i += 2) {
             const RasterVertex* first[3];
             const RasterVertex* second[3];
-            vertices(v, i, first);
-            vertices(v, i + 1, second);
+            vertices(i, first);
+            vertices(i + 1, second);
             if (OutsideRows(target, first) && OutsideRows(target, second)) continue;
             if (!SameRhw(*first[0], *first[1], *first[2]) || !SameRhw(*second[0], *second[1], *second[2])) break;
             if (!DrawPairFast(p, states, target, first, second)) break;
@@ -511,7 +531,7 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
     PerspectiveTriangles perspective(p, target);
     for (; i < triangles; ++i) {
         const RasterVertex* t[3];
-        vertices(v, i, t);
+        vertices(i, t);
         if (OutsideRows(target, t)) continue;
         DrawOne(p, target, &perspective, *t[0], *t[1], *t[2]);
     }
@@ -521,12 +541,22 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
 
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
     DrawTriangles(target, states, DecodePipeline(target, states), count / 3,
-                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                  [v](int i, const RasterVertex* t[3]) {
                       t[0] = &v[3 * i];
                       t[1] = &v[3 * i + 1];
                       t[2] = &v[3 * i + 2];
-                  },
-                  v);
+                  });
+}
+
+void DrawTriangleListSubset(const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
+                            const uint32_t* triangles, int count) {
+    DrawTriangles(target, states, DecodePipeline(target, states), count,
+                  [v, triangles](int i, const RasterVertex* t[3]) {
+                      const RasterVertex* first = &v[3 * (size_t)triangles[i]];
+                      t[0] = first;
+                      t[1] = first + 1;
+                      t[2] = first + 2;
+                  });
 }
 
 // Strips and fans keep one winding for all their triangles. Flat shading takes the colour
@@ -537,43 +567,39 @@ void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, c
     const Pipeline p = DecodePipeline(target, states);
     if (p.flatShade) {
         DrawTriangles(target, states, p, count - 2,
-                      [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                      [v](int i, const RasterVertex* t[3]) {
                           t[0] = &v[i];
                           t[1] = &v[i % 2 ? i + 2 : i + 1];
                           t[2] = &v[i % 2 ? i + 1 : i + 2];
-                      },
-                      v);
+                      });
         return;
     }
     DrawTriangles(target, states, p, count - 2,
-                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                  [v](int i, const RasterVertex* t[3]) {
                       t[0] = &v[i % 2 ? i + 1 : i];
                       t[1] = &v[i % 2 ? i : i + 1];
                       t[2] = &v[i + 2];
-                  },
-                  v);
+                  });
 }
 
 void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
     const Pipeline p = DecodePipeline(target, states);
     if (p.flatShade) {
         DrawTriangles(target, states, p, count - 2,
-                      [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                      [v](int i, const RasterVertex* t[3]) {
                           t[0] = &v[i + 1];
                           t[1] = &v[i + 2];
                           t[2] = &v[0];
-                      },
-                      v);
+                      });
         return;
     }
     // A fan of four vertices is the quad of a sprite, the commonest draw of all.
     DrawTriangles(target, states, p, count - 2,
-                  [](const RasterVertex* v, int i, const RasterVertex* t[3]) {
+                  [v](int i, const RasterVertex* t[3]) {
                       t[0] = &v[0];
                       t[1] = &v[i + 1];
                       t[2] = &v[i + 2];
-                  },
-                  v);
+                  });
 }
 
 void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,

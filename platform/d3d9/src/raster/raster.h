@@ -45,6 +45,15 @@ struct RasterStates {
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
 void DrawTriangleStrip(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
 void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);
+// The rows [top, bottom) whose pixel centres a triangle may cover once snapped, as the
+// rasterizer sets it up; false when it draws nothing at all (beyond the guard band, without
+// area, or culled by `cull`, a D3DCULL).
+bool TriangleRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, DWORD cull, int* top,
+                  int* bottom);
+// The triangles of a list named by `triangles` (triangle k: vertices 3k .. 3k + 2), in that
+// order: one band's share of a draw whose triangles were sorted into bands.
+void DrawTriangleListSubset(const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
+                            const uint32_t* triangles, int count);
 // One of the three above by primitive type (a list, a strip, else a fan).
 void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
                   int count);

@@ -19,6 +19,17 @@ void RowsOf(const RECT& clip, float y0, float y1, int* top, int* bottom) {
     *bottom = (int)std::clamp<double>(std::ceil(y1) + 1, clip.top, clip.bottom);
 }
 
+// The first row of band b of `bands` over `rows` rows, counted from the first.
+int BandStart(int rows, int band, int bands) { return (int)((int64_t)rows * band / bands); }
+
+// The band that row r (0 <= r < rows) lies in.
+int BandOf(int r, int rows, int bands) {
+    int b = (int)(((int64_t)r * bands) / rows);
+    while (b > 0 && BandStart(rows, b, bands) > r) --b;
+    while (b + 1 < bands && BandStart(rows, b + 1, bands) <= r) ++b;
+    return b;
+}
+
 }  // namespace
 
 void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
@@ -80,20 +91,78 @@ void DrawQueue::Flush() {
     }
     // More bands than threads, so that a thread that gets no processor time leaves only a
     // small share to the others. Each band draws every draw that reaches it, in order.
-    const int bands = m_Workers->Count() * kBandsPerThread;
-    const int64_t rows = bottom - top;
+    const int bands = std::min(m_Workers->Count() * kBandsPerThread, kMaxBands);
+    const int rows = bottom - top;
+    Bin(top, rows, bands);
     m_Workers->Run(bands, [&](int band) {
-        const int bandTop = top + (int)(rows * band / bands), bandBottom = top + (int)(rows * (band + 1) / bands);
+        const int bandTop = top + BandStart(rows, band, bands), bandBottom = top + BandStart(rows, band + 1, bands);
         for (size_t i = 0; i < m_Count; ++i) {
             const Entry& e = m_Entries[i];
             RenderTarget t = e.target;
             t.band = true;
             t.clip.top = std::max(e.top, bandTop);
             t.clip.bottom = std::min(e.bottom, bandBottom);
-            if (t.clip.top < t.clip.bottom) Draw(e, t);
+            if (t.clip.top < t.clip.bottom) DrawInBand(i, band, t);
         }
     });
     Release();
+}
+
+void DrawQueue::Bin(int top, int rows, int bands) {
+    m_BinnedFrom.assign(1, 0);
+    for (size_t i = 0; i < m_Count; ++i) {
+        const Entry& e = m_Entries[i];
+        const size_t triangles = e.vertices.size() / 3;
+        const bool binned = e.type == D3DPT_TRIANGLELIST && triangles >= kBinTriangles;
+        m_BinnedFrom.push_back(m_BinnedFrom.back() + (binned ? triangles : 0));
+    }
+    m_BandTriangles.resize(bands);
+    const size_t total = m_BinnedFrom.back();
+    m_TriangleBands.resize(total);
+    if (total == 0) return;
+    // Finding the bands costs a fraction of drawing: shared out only where it is long
+    // enough to be worth waking the helpers for.
+    const int parts = total >= kShareBinning ? m_Workers->Count() * kBandsPerThread : 1;
+    m_Workers->Run(parts, [&](int part) {
+        const size_t begin = total * part / parts, end = total * (part + 1) / parts;
+        // The entry of the part's first triangle, then entry after entry.
+        size_t i = std::upper_bound(m_BinnedFrom.begin(), m_BinnedFrom.end(), begin) - m_BinnedFrom.begin() - 1;
+        for (size_t n = begin; n < end; ++i) {
+            const Entry& e = m_Entries[i];
+            const DWORD cull = e.render[D3DRS_CULLMODE];
+            const size_t last = std::min(end, m_BinnedFrom[i + 1]);
+            for (; n < last; ++n) {
+                const RasterVertex* v = e.vertices.data() + 3 * (n - m_BinnedFrom[i]);
+                // Exactly the rows that the rasterizer's set-up gives it; a triangle it would
+                // refuse or cull goes to no band.
+                int rowTop, rowBottom;
+                m_TriangleBands[n] = kNoBand;
+                if (!TriangleRows(v[0], v[1], v[2], cull, &rowTop, &rowBottom)) continue;
+                rowTop = std::max(rowTop, top);
+                rowBottom = std::min(rowBottom, top + rows);
+                if (rowTop >= rowBottom) continue;
+                m_TriangleBands[n] = (uint16_t)(BandOf(rowTop - top, rows, bands) |
+                                                BandOf(rowBottom - 1 - top, rows, bands) << 8);
+            }
+        }
+    });
+}
+
+void DrawQueue::DrawInBand(size_t i, int band, const RenderTarget& target) {
+    const Entry& e = m_Entries[i];
+    const size_t from = m_BinnedFrom[i], count = m_BinnedFrom[i + 1] - from;
+    if (count == 0) {
+        Draw(e, target);
+        return;
+    }
+    std::vector<uint32_t>& mine = m_BandTriangles[band];
+    mine.clear();
+    const uint16_t* bands = m_TriangleBands.data() + from;
+    for (size_t k = 0; k < count; ++k)
+        if ((bands[k] & 0xFF) <= band && band <= (bands[k] >> 8)) mine.push_back((uint32_t)k);
+    if (mine.empty()) return;
+    const RasterStates states{e.render, e.sampler0, e.stage0, e.texture, e.allowSpritePath};
+    DrawTriangleListSubset(target, states, e.vertices.data(), mine.data(), (int)mine.size());
 }
 
 void DrawQueue::Discard() { Release(); }

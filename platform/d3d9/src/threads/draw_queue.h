@@ -1,7 +1,9 @@
 // Draws of a scene recorded and drawn together. On a device with helper threads every
 // thread then draws every recorded draw in its own bands of rows, in the order they were
 // recorded: a frame of many medium-sized draws pays one synchronisation instead of one
-// per draw, with the same pixels as drawing each at once.
+// per draw, with the same pixels as drawing each at once. The triangles of long lists (the
+// 3D path's output) are first sorted into the bands they reach, so that a band sets up
+// only its own triangles instead of passing over all of them.
 #pragma once
 
 #include <d3d9.h>
@@ -53,7 +55,18 @@ private:
     };
 
     void Draw(const Entry& entry, const RenderTarget& target) const;
+    // Finds, for every triangle of the long lists, the first and last of the bands of rows
+    // [top, top + rows) that it reaches, on all the threads; the other draws are left to
+    // pass over in every band.
+    void Bin(int top, int rows, int bands);
+    // Entry i's share of a band: the triangles of it that reach the band, or the whole
+    // draw clipped to it.
+    void DrawInBand(size_t i, int band, const RenderTarget& target);
     void Release();
+
+    // Lists of at least this many triangles are binned; from this many in all, on every thread.
+    static constexpr size_t kBinTriangles = 32;
+    static constexpr size_t kShareBinning = 16384;
 
     // Queued vertices or draws past which the queue is drawn before it takes more.
     static constexpr size_t kMaxVertices = 1 << 18;
@@ -62,6 +75,14 @@ private:
     Workers* m_Workers;
     std::vector<Entry> m_Entries;  // the first m_Count are queued; the rest keep their memory
     size_t m_Count = 0;
+    // The bands that each triangle of the binned entries reaches (first | last << 8, or
+    // kNoBand), entry after entry; entry i's start at m_BinnedFrom[i] (m_Count + 1 of them,
+    // an entry that is not binned has none). Each band's triangles gather in its own list.
+    static constexpr uint16_t kNoBand = 0xFFFF;
+    static constexpr int kMaxBands = 255;  // a band's number fits a byte, kNoBand's none
+    std::vector<uint16_t> m_TriangleBands;
+    std::vector<size_t> m_BinnedFrom;
+    std::vector<std::vector<uint32_t>> m_BandTriangles;
     size_t m_Vertices = 0;
     double m_Pixels = 0;
 };

@@ -105,10 +105,14 @@ float Distance(const float x, const float y, const float z, const float w, int p
 
 bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* f) {
     UINT offset;
-    switch (fvf & D3DFVF_POSITION_MASK) {
-        case D3DFVF_XYZ: offset = 12; f->pretransformed = false; break;
-        case D3DFVF_XYZRHW: offset = 16; f->pretransformed = true; break;
-        default: return false;  // no position, or blend weights that no draw here uses
+    f->blend = BlendLayout{};
+    if ((fvf & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW) {
+        offset = 16;
+        f->pretransformed = true;
+    } else {
+        offset = DecodeBlendLayout(fvf, &f->blend);  // XYZ, or XYZBn with its blend weights
+        if (offset == 0) return false;
+        f->pretransformed = false;
     }
     f->normal = -1;
     if (fvf & D3DFVF_NORMAL) {
@@ -141,6 +145,8 @@ bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* f) {
 void VertexStage::Begin(const VertexStageState& state, const VertexFormat& format) {
     m_Format = format;
     m_Render = state.render;
+    m_Projection = state.projection;
+    m_Blend.Begin(state.render, state.worldMatrices, state.view, format.blend);
     Multiply(state.world, state.view, m_WorldView);
     Multiply(ToMatrix(m_WorldView), state.projection, m_WorldViewProj);
     m_Lighting = m_Render[D3DRS_LIGHTING] != FALSE;
@@ -182,10 +188,25 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT
         ClipVertex& out = m_Vertices[i];
         float p[3];
         std::memcpy(p, src, 12);
-        out.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
-        out.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
-        out.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
-        out.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
+        float n[3] = {0.0f, 0.0f, 0.0f};  // no normal in the format: only ambient and emissive light it
+        if (f.normal >= 0) std::memcpy(n, src + f.normal, 12);
+        // Blended vertices come in camera space, then through the projection alone.
+        float blendedP[3], blendedN[3];
+        const bool blended = m_Blend.Active();
+        if (blended) {
+            m_Blend.Transform(src, p, n, blendedP, blendedN);
+            const D3DMATRIX& pr = m_Projection;
+            const float* c = blendedP;
+            out.x = c[0] * pr.m[0][0] + c[1] * pr.m[1][0] + c[2] * pr.m[2][0] + pr.m[3][0];
+            out.y = c[0] * pr.m[0][1] + c[1] * pr.m[1][1] + c[2] * pr.m[2][1] + pr.m[3][1];
+            out.z = c[0] * pr.m[0][2] + c[1] * pr.m[1][2] + c[2] * pr.m[2][2] + pr.m[3][2];
+            out.w = c[0] * pr.m[0][3] + c[1] * pr.m[1][3] + c[2] * pr.m[2][3] + pr.m[3][3];
+        } else {
+            out.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
+            out.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
+            out.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
+            out.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
+        }
         out.outcode = Outcode(out);
 
         DWORD diffuse = 0xFFFFFFFFu, specular = 0;  // what a format without colours gives
@@ -197,12 +218,14 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT
             Vec3 position{p[0] * wv[0][0] + p[1] * wv[1][0] + p[2] * wv[2][0] + wv[3][0],
                           p[0] * wv[0][1] + p[1] * wv[1][1] + p[2] * wv[2][1] + wv[3][1],
                           p[0] * wv[0][2] + p[1] * wv[1][2] + p[2] * wv[2][2] + wv[3][2]};
-            float n[3] = {0.0f, 0.0f, 0.0f};  // no normal in the format: only ambient and emissive light it
-            if (f.normal >= 0) std::memcpy(n, src + f.normal, 12);
             const float (*nm)[3] = m_Normal;
             Vec3 normal{n[0] * nm[0][0] + n[1] * nm[1][0] + n[2] * nm[2][0],
                         n[0] * nm[0][1] + n[1] * nm[1][1] + n[2] * nm[2][1],
                         n[0] * nm[0][2] + n[1] * nm[1][2] + n[2] * nm[2][2]};
+            if (blended) {
+                position = Vec3{blendedP[0], blendedP[1], blendedP[2]};
+                normal = Vec3{blendedN[0], blendedN[1], blendedN[2]};
+            }
             if (m_NormalizeNormals) {
                 float len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
                 if (len > 0.0f) normal = Vec3{normal.x / len, normal.y / len, normal.z / len};

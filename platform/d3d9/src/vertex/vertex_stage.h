@@ -11,6 +11,7 @@
 
 #include "clip_planes.h"
 #include "lighting.h"
+#include "vertex_blend.h"
 #include "raster/raster.h"
 
 namespace d3d9impl {
@@ -25,15 +26,17 @@ struct VertexFormat {
     int specular;
     int texCoord;  // of the set that stage 0 reads
     int texComponents;
+    BlendLayout blend;  // blend weights and indices after an XYZBn position
 };
 
-// False for formats the device does not draw (blend weights, no position).
+// False for formats the device does not draw (no position).
 bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* format);
 
 // The device state that the vertex stage reads, gathered for one draw.
 struct VertexStageState {
     const DWORD* render;  // indexed by D3DRENDERSTATETYPE
     D3DMATRIX world, view, projection;
+    const D3DMATRIX* worldMatrices;  // D3DTS_WORLDMATRIX(0..255), for vertex blending
     D3DMATERIAL9 material;
     std::vector<const D3DLIGHT9*> lights;  // the enabled lights that the pipeline uses
     D3DVIEWPORT9 viewport;
@@ -69,6 +72,8 @@ private:
     int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const;
 
     VertexFormat m_Format{};
+    VertexBlend m_Blend;
+    D3DMATRIX m_Projection{};
     const DWORD* m_Render = nullptr;
     float m_WorldView[4][4] = {};
     float m_WorldViewProj[4][4] = {};
