@@ -3,6 +3,7 @@
 #include "MeshViewerMain.h"
 
 #include "CD3D.h"
+#include "Screenshot.h"
 #include "CInput.h"
 #include "CWindow.h"
 #include "MeshViewer.h"
@@ -43,6 +44,7 @@ void CWindow::Run(HWND) {
 LRESULT CWindow::MsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg == WM_MOUSEMOVE) s_Viewer.SetMouse(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
     if (uMsg == WM_KEYDOWN && wParam == VK_DIGIT_1) ToggleFullscreen();
+    if (uMsg == WM_KEYDOWN && wParam == VK_F12) SaveScreenshot(g_D3D.GetDevice());
     if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) DestroyWindow(hWnd);
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "ShapesMain.h"
 
 #include "CD3D.h"
+#include "Screenshot.h"
 #include "CInput.h"
 #include "CWindow.h"
 #include "ShapesScene.h"
@@ -46,6 +47,7 @@ void CWindow::Run(HWND) {
 
 LRESULT CWindow::MsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM) {
     if (uMsg == WM_KEYDOWN && wParam == VK_DIGIT_1) ToggleFullscreen();
+    if (uMsg == WM_KEYDOWN && wParam == VK_F12) SaveScreenshot(g_D3D.GetDevice());
     if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) DestroyWindow(hWnd);
     return 0;
 }

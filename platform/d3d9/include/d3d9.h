@@ -198,6 +198,15 @@ enum D3DMULTISAMPLE_TYPE {
 #define D3DLOCK_NOOVERWRITE 0x00001000L
 #define D3DLOCK_NOSYSLOCK 0x00000800L
 #define D3DLOCK_NO_DIRTY_UPDATE 0x00008000L
+#define D3DLOCK_DONOTWAIT 0x00004000L
+
+// Which back buffer GetBackBuffer names (only the mono one exists).
+enum D3DBACKBUFFER_TYPE {
+    D3DBACKBUFFER_TYPE_MONO = 0,
+    D3DBACKBUFFER_TYPE_LEFT = 1,
+    D3DBACKBUFFER_TYPE_RIGHT = 2,
+    D3DBACKBUFFER_TYPE_FORCE_DWORD = 0x7fffffff
+};
 
 struct D3DSURFACE_DESC {
     D3DFORMAT Format;
@@ -458,6 +467,21 @@ enum D3DRENDERSTATETYPE {
     D3DRS_FORCE_DWORD = 0x7fffffff
 };
 
+// Bits of D3DRS_CLIPPLANEENABLE.
+#define D3DCLIPPLANE0 (1 << 0)
+#define D3DCLIPPLANE1 (1 << 1)
+#define D3DCLIPPLANE2 (1 << 2)
+#define D3DCLIPPLANE3 (1 << 3)
+#define D3DCLIPPLANE4 (1 << 4)
+#define D3DCLIPPLANE5 (1 << 5)
+#define D3DMAXUSERCLIPPLANES 32
+
+// Bits of D3DRS_COLORWRITEENABLE.
+#define D3DCOLORWRITEENABLE_RED (1L << 0)
+#define D3DCOLORWRITEENABLE_GREEN (1L << 1)
+#define D3DCOLORWRITEENABLE_BLUE (1L << 2)
+#define D3DCOLORWRITEENABLE_ALPHA (1L << 3)
+
 enum D3DZBUFFERTYPE { D3DZB_FALSE = 0, D3DZB_TRUE = 1, D3DZB_USEW = 2, D3DZB_FORCE_DWORD = 0x7fffffff };
 enum D3DFILLMODE { D3DFILL_POINT = 1, D3DFILL_WIREFRAME = 2, D3DFILL_SOLID = 3, D3DFILL_FORCE_DWORD = 0x7fffffff };
 enum D3DSHADEMODE { D3DSHADE_FLAT = 1, D3DSHADE_GOURAUD = 2, D3DSHADE_PHONG = 3, D3DSHADE_FORCE_DWORD = 0x7fffffff };
@@ -637,6 +661,27 @@ enum D3DTEXTUREOP {
 #define D3DVTXPCAPS_POSITIONALLIGHTS 0x00000010L
 #define D3DVTXPCAPS_LOCALVIEWER 0x00000020L
 #define D3DDEVCAPS_HWTRANSFORMANDLIGHT 0x00010000L
+#define D3DPMISCCAPS_COLORWRITEENABLE 0x00000080L
+#define D3DPMISCCAPS_CLIPPLANESCALEDPOINTS 0x00000100L
+#define D3DPMISCCAPS_TSSARGTEMP 0x00000400L
+#define D3DPMISCCAPS_BLENDOP 0x00000800L
+#define D3DPMISCCAPS_SEPARATEALPHABLEND 0x00020000L
+#define D3DPRASTERCAPS_ZTEST 0x00000010L
+#define D3DPRASTERCAPS_SCISSORTEST 0x01000000L
+#define D3DSTENCILCAPS_KEEP 0x00000001L
+#define D3DSTENCILCAPS_ZERO 0x00000002L
+#define D3DSTENCILCAPS_REPLACE 0x00000004L
+#define D3DSTENCILCAPS_INCRSAT 0x00000008L
+#define D3DSTENCILCAPS_DECRSAT 0x00000010L
+#define D3DSTENCILCAPS_INVERT 0x00000020L
+#define D3DSTENCILCAPS_INCR 0x00000040L
+#define D3DSTENCILCAPS_DECR 0x00000080L
+#define D3DSTENCILCAPS_TWOSIDED 0x00000100L
+#define D3DPTFILTERCAPS_MINFPOINT 0x00000100L
+#define D3DPTFILTERCAPS_MINFLINEAR 0x00000200L
+#define D3DPTFILTERCAPS_MAGFPOINT 0x01000000L
+#define D3DPTFILTERCAPS_MAGFLINEAR 0x02000000L
+#define D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES 0x00000010L
 
 struct D3DCAPS9 {
     D3DDEVTYPE DeviceType;
@@ -654,6 +699,12 @@ struct D3DCAPS9 {
     DWORD MaxSimultaneousTextures;
     DWORD MaxTextureBlendStages;
     float GuardBandLeft, GuardBandTop, GuardBandRight, GuardBandBottom;
+    DWORD RasterCaps;
+    DWORD StencilCaps;
+    DWORD MaxUserClipPlanes;
+    DWORD NumSimultaneousRTs;
+    DWORD StretchRectFilterCaps;
+    DWORD DevCaps2;
     DWORD MaxVertexBlendMatrices;     // matrices one vertex blends (D3DRS_VERTEXBLEND + 1)
     DWORD MaxVertexBlendMatrixIndex;  // highest D3DTS_WORLDMATRIX index of indexed blending
 };
@@ -666,6 +717,20 @@ struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
+struct IDirect3DSurface9;
+
+// A rectangle of pixels in memory: a back buffer, render target, depth-stencil surface,
+// offscreen plain surface or one level of a texture.
+struct IDirect3DSurface9 : public IUnknown {
+    // The device that made it (a new reference).
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    // The texture it is a level of, or the device for a surface of its own.
+    virtual HRESULT GetContainer(REFIID riid, void** container) = 0;
+    virtual HRESULT GetDesc(D3DSURFACE_DESC* desc) = 0;
+    // Gives access to the pixels (the whole surface when rect is null).
+    virtual HRESULT LockRect(D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
+    virtual HRESULT UnlockRect() = 0;
+};
 
 // A texture of any kind: what SetTexture takes.
 struct IDirect3DBaseTexture9 : public IUnknown {
@@ -680,6 +745,8 @@ struct IDirect3DTexture9 : public IDirect3DBaseTexture9 {
     // Gives access to a level's pixels (whole level when rect is null).
     virtual HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) = 0;
     virtual HRESULT UnlockRect(UINT level) = 0;
+    // The surface of one level (a new reference).
+    virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
 };
 
 // Vertices in memory for DrawPrimitive and DrawIndexedPrimitive.
@@ -764,6 +831,39 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices,
                                            UINT primitiveCount, const void* indexData, D3DFORMAT indexDataFormat,
                                            const void* vertexStreamZeroData, UINT vertexStreamZeroStride) = 0;
+
+    // Surfaces, render targets and copies between them.
+    virtual HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                                  IDirect3DSurface9** surface) = 0;
+    virtual HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                       DWORD multisampleQuality, BOOL lockable, IDirect3DSurface9** surface,
+                                       HANDLE* sharedHandle) = 0;
+    virtual HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format,
+                                              D3DMULTISAMPLE_TYPE multiSample, DWORD multisampleQuality,
+                                              BOOL discard, IDirect3DSurface9** surface, HANDLE* sharedHandle) = 0;
+    virtual HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** surface, HANDLE* sharedHandle) = 0;
+    // Where draws and clears go; the viewport and scissor rectangle become the whole target.
+    virtual HRESULT SetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9* renderTarget) = 0;
+    virtual HRESULT GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** renderTarget) = 0;
+    virtual HRESULT SetDepthStencilSurface(IDirect3DSurface9* newZStencil) = 0;
+    virtual HRESULT GetDepthStencilSurface(IDirect3DSurface9** zStencilSurface) = 0;
+    // Copies a render target into a system-memory surface of the same size and format.
+    virtual HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) = 0;
+    // Copies what was last presented into a system-memory A8R8G8B8 surface.
+    virtual HRESULT GetFrontBufferData(UINT swapChain, IDirect3DSurface9* destSurface) = 0;
+    virtual HRESULT StretchRect(IDirect3DSurface9* sourceSurface, const RECT* sourceRect,
+                                IDirect3DSurface9* destSurface, const RECT* destRect,
+                                D3DTEXTUREFILTERTYPE filter) = 0;
+    virtual HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) = 0;
+    virtual HRESULT UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* sourceRect,
+                                  IDirect3DSurface9* destinationSurface, const POINT* destPoint) = 0;
+    virtual HRESULT UpdateTexture(IDirect3DBaseTexture9* sourceTexture, IDirect3DBaseTexture9* destinationTexture) = 0;
+    // Scissor rectangle and user clip planes.
+    virtual HRESULT SetScissorRect(const RECT* rect) = 0;
+    virtual HRESULT GetScissorRect(RECT* rect) = 0;
+    virtual HRESULT SetClipPlane(DWORD index, const float* plane) = 0;
+    virtual HRESULT GetClipPlane(DWORD index, float* plane) = 0;
 };
 
 // The Direct3D object: adapters and device creation.
@@ -791,6 +891,10 @@ struct ComInterfaceId<IDirect3DTexture9> {
     static constexpr GUID value{0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
 };
 template <>
+struct ComInterfaceId<IDirect3DSurface9> {
+    static constexpr GUID value{0x0CFBAF3A, 0x9FF6, 0x429A, {0x99, 0xB3, 0xA2, 0x79, 0x6A, 0xF8, 0xB8, 0x9B}};
+};
+template <>
 struct ComInterfaceId<IDirect3DVertexBuffer9> {
     static constexpr GUID value{0xB64BB1B5, 0xFD70, 0x4DF6, {0xBF, 0x91, 0x19, 0xD0, 0xA1, 0x24, 0x55, 0xE3}};
 };
@@ -807,6 +911,8 @@ typedef IDirect3DBaseTexture9* LPDIRECT3DBASETEXTURE9;
 typedef IDirect3DBaseTexture9* PDIRECT3DBASETEXTURE9;
 typedef IDirect3DTexture9* LPDIRECT3DTEXTURE9;
 typedef IDirect3DTexture9* PDIRECT3DTEXTURE9;
+typedef IDirect3DSurface9* LPDIRECT3DSURFACE9;
+typedef IDirect3DSurface9* PDIRECT3DSURFACE9;
 typedef IDirect3DVertexBuffer9* LPDIRECT3DVERTEXBUFFER9;
 typedef IDirect3DVertexBuffer9* PDIRECT3DVERTEXBUFFER9;
 typedef IDirect3DIndexBuffer9* LPDIRECT3DINDEXBUFFER9;

@@ -112,3 +112,16 @@ HRESULT D3DXFillTexture(IDirect3DTexture9* texture, LPD3DXFILL2D function, LPVOI
 // out of range or a palette: D3DERR_INVALIDCALL.
 HRESULT D3DXFilterTexture(IDirect3DBaseTexture9* texture, const PALETTEENTRY* palette, UINT srcLevel,
                           DWORD filter);
+
+// Saves a surface (or the rectangle srcRect of it; null: the whole surface) to a file as
+// D3DXIFF_BMP or D3DXIFF_PNG: formats with alpha keep it (32-bit BMP with an alpha mask,
+// RGBA PNG), the others are written as 24-bit colour. A surface that cannot be locked
+// (a render target, the back buffer) is read through GetRenderTargetData. The palette is
+// not used. D3DERR_INVALIDCALL for bad arguments, a file format not written or a file
+// that cannot be written.
+HRESULT D3DXSaveSurfaceToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, IDirect3DSurface9* srcSurface,
+                               const PALETTEENTRY* srcPalette, const RECT* srcRect);
+
+// Saves the top level of a texture as D3DXSaveSurfaceToFileA does.
+HRESULT D3DXSaveTextureToFileA(LPCSTR destFile, D3DXIMAGE_FILEFORMAT destFormat, IDirect3DBaseTexture9* srcTexture,
+                               const PALETTEENTRY* srcPalette);

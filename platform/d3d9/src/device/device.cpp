@@ -83,20 +83,15 @@ Device::~Device() {
     if (m_Queue) m_Queue->Discard();
     UnbindTextures();
     ReleaseStreams();
+    ReleaseTargets();
     if (m_Parent) m_Parent->Release();
 }
 
 HRESULT Device::AllocateBuffers(const D3DPRESENT_PARAMETERS& params) {
+    HRESULT hr = CreateSwapBuffers(params);
+    if (FAILED(hr)) return hr;
     try {
-        size_t n = (size_t)params.BackBufferWidth * params.BackBufferHeight;
-        std::vector<uint32_t> color(n, 0xFF000000u);
-        std::vector<uint32_t> depth;
-        if (params.EnableAutoDepthStencil) depth.assign(n, 0xFFFFFF00u);
         std::vector<D3DMATRIX> transforms(kTransformCount, Identity());
-        std::vector<uint8_t> uniform(params.BackBufferHeight, 1);
-        m_Color.swap(color);
-        m_Depth.swap(depth);
-        m_DepthRowUniform.swap(uniform);
         m_Transforms.swap(transforms);
         m_Lights.clear();
     } catch (const std::bad_alloc&) {
@@ -136,7 +131,8 @@ void Device::RestoreDefaults() {
     std::fill(m_Transforms.begin(), m_Transforms.end(), Identity());
     m_Material = D3DMATERIAL9{};
     m_Lights.clear();
-    m_Viewport = D3DVIEWPORT9{0, 0, m_Params.BackBufferWidth, m_Params.BackBufferHeight, 0.0f, 1.0f};
+    BindDefaultTargets();  // also the viewport and scissor rectangle over the whole back buffer
+    std::fill(&m_ClipPlanes[0][0], &m_ClipPlanes[0][0] + kMaxUserClipPlanes * 4, 0.0f);
     m_InScene = false;
 }
 
@@ -183,6 +179,15 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS* params) {
     HRESULT hr = ResolvePresentParameters(*params, m_FocusWindow, &resolved);
     if (FAILED(hr)) return hr;
     m_Queue->Discard();  // drawn into buffers that are about to be replaced
+    // Resources of the default pool, and the back buffer or depth surface held by the
+    // program, must all be released first.
+    UnbindTextures();
+    ReleaseStreams();
+    BindDefaultTargets();
+    if (!ResetAllowed()) {
+        m_Loss = Loss::NotReset;
+        return D3DERR_INVALIDCALL;
+    }
     hr = AllocateBuffers(resolved);
     if (FAILED(hr)) {
         m_Loss = Loss::NotReset;
@@ -218,6 +223,10 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
     m_Queue->Flush();  // a scene left open
 
     const int w = (int)m_Params.BackBufferWidth, h = (int)m_Params.BackBufferHeight;
+    const std::vector<uint32_t>& color = m_BackBuffer->Storage();
+    m_FrontCopied = *m_FrontReaders > 0;
+    if (m_FrontCopied) m_FrontBuffer.assign(color.begin(), color.end());
+    m_PresentedChanges = m_BackBuffer->Changes();
     HWND window = PresentWindow(destWindowOverride);
     // The device works in memory; whether a window shows the frame does not change its state.
     // With INTERVAL_ONE the window's renderer waits for the refresh where it can; where it
@@ -225,19 +234,19 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
     const UINT interval = m_Params.PresentationInterval;
     const bool vsync = interval == D3DPRESENT_INTERVAL_ONE || interval == D3DPRESENT_INTERVAL_DEFAULT;
     bool pacedByDisplay = false;
-    if (window) host::PresentFrame(window, m_Color.data(), w, h, w * 4, !m_Params.Windowed, vsync, &pacedByDisplay);
+    if (window) host::PresentFrame(window, color.data(), w, h, w * 4, !m_Params.Windowed, vsync, &pacedByDisplay);
     if (!pacedByDisplay) WaitForRefresh(window);
     m_FrameStats.Presented();
 
     ++hooks.presentCount;
     if (hooks.captureFrames) {
-        hooks.lastFrame.resize(m_Color.size());
+        hooks.lastFrame.resize(color.size());
         uint32_t alpha = m_Params.BackBufferFormat == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0u;
-        for (size_t i = 0; i < m_Color.size(); ++i) hooks.lastFrame[i] = m_Color[i] | alpha;
+        for (size_t i = 0; i < color.size(); ++i) hooks.lastFrame[i] = color[i] | alpha;
         hooks.lastWidth = w;
         hooks.lastHeight = h;
     }
-    if (hooks.onPresent) hooks.onPresent(m_Color.data(), w, h, w * 4);
+    if (hooks.onPresent) hooks.onPresent(color.data(), w, h, w * 4);
     return D3D_OK;
 }
 

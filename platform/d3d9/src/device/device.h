@@ -18,6 +18,7 @@
 
 #include "buffer.h"
 #include "device_states.h"
+#include "surface.h"
 #include "frame_stats.h"
 #include "threads/draw_queue.h"
 #include "raster/raster.h"
@@ -85,17 +86,45 @@ public:
     HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minVertexIndex, UINT numVertices, UINT primitiveCount,
                                    const void* indexData, D3DFORMAT indexDataFormat, const void* vertexStreamZeroData,
                                    UINT vertexStreamZeroStride) override;
+    // Surfaces, render targets, copies, scissor and clip planes: device_targets.cpp.
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** surface) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                               DWORD multisampleQuality, BOOL lockable, IDirect3DSurface9** surface,
+                               HANDLE* sharedHandle) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE multiSample,
+                                      DWORD multisampleQuality, BOOL discard, IDirect3DSurface9** surface,
+                                      HANDLE* sharedHandle) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** surface, HANDLE* sharedHandle) override;
+    HRESULT SetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9* renderTarget) override;
+    HRESULT GetRenderTarget(DWORD renderTargetIndex, IDirect3DSurface9** renderTarget) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* newZStencil) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** zStencilSurface) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* renderTarget, IDirect3DSurface9* destSurface) override;
+    HRESULT GetFrontBufferData(UINT swapChain, IDirect3DSurface9* destSurface) override;
+    HRESULT StretchRect(IDirect3DSurface9* sourceSurface, const RECT* sourceRect, IDirect3DSurface9* destSurface,
+                        const RECT* destRect, D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color) override;
+    HRESULT UpdateSurface(IDirect3DSurface9* sourceSurface, const RECT* sourceRect,
+                          IDirect3DSurface9* destinationSurface, const POINT* destPoint) override;
+    HRESULT UpdateTexture(IDirect3DBaseTexture9* sourceTexture, IDirect3DBaseTexture9* destinationTexture) override;
+    HRESULT SetScissorRect(const RECT* rect) override;
+    HRESULT GetScissorRect(RECT* rect) override;
+    HRESULT SetClipPlane(DWORD index, const float* plane) override;
+    HRESULT GetClipPlane(DWORD index, float* plane) override;
 
     // For the test interface: the buffers as they are now.
     const D3DPRESENT_PARAMETERS& Parameters() const { return m_Params; }
     // What is queued is drawn first.
     const std::vector<uint32_t>& ColorBuffer() {
         m_Queue->Flush();
-        return m_Color;
+        return m_BackBuffer->Storage();
     }
     const std::vector<uint32_t>& DepthBuffer() {
+        static const std::vector<uint32_t> none;
         m_Queue->Flush();
-        return m_Depth;
+        return m_AutoDepth ? m_AutoDepth->Storage() : none;
     }
 
 private:
@@ -147,14 +176,33 @@ private:
     HWND PresentWindow(HWND overrideWindow) const;
     void WaitForRefresh(HWND window);
     RenderTarget Target();
+    // The render target and depth surface (device_targets.cpp): made for the present
+    // parameters, bound, and the checks that drawing and Reset make of them.
+    HRESULT CreateSwapBuffers(const D3DPRESENT_PARAMETERS& params);
+    void ReleaseTargets();
+    void BindDefaultTargets();
+    bool DepthCoversTarget() const;
+    bool ResetAllowed() const;
+    RECT ScissorClip(RECT clip) const;
+    static constexpr DWORD kMaxUserClipPlanes = 6;
 
     IDirect3D9* m_Parent = nullptr;
     HWND m_FocusWindow = nullptr;
     DWORD m_Behaviour = 0;
     D3DPRESENT_PARAMETERS m_Params{};
-    std::vector<uint32_t> m_Color;
-    std::vector<uint32_t> m_Depth;  // D24S8: depth << 8 | stencil
-    std::vector<uint8_t> m_DepthRowUniform;  // see RenderTarget::depthRowUniform
+    Surface* m_BackBuffer = nullptr;    // the device's own reference
+    Surface* m_AutoDepth = nullptr;     // the device's own reference; null without one
+    Surface* m_RenderTarget = nullptr;  // bound (held)
+    Surface* m_DepthStencil = nullptr;  // bound (held), or null
+    // What was last presented, for GetFrontBufferData: copied at Present while a surface
+    // that can take it lives; otherwise the back buffer until it is next written.
+    std::vector<uint32_t> m_FrontBuffer;
+    bool m_FrontCopied = true;
+    uint64_t m_PresentedChanges = 0;
+    std::shared_ptr<std::atomic<long>> m_FrontReaders = std::make_shared<std::atomic<long>>(0);
+    RECT m_Scissor{};
+    float m_ClipPlanes[kMaxUserClipPlanes][4] = {};
+    std::shared_ptr<std::atomic<long>> m_DefaultPool = std::make_shared<std::atomic<long>>(0);
     D3DVIEWPORT9 m_Viewport{};
     DeviceStates m_States{};
     Texture* m_Textures[kStageCount] = {};

@@ -17,8 +17,6 @@
 namespace d3d9impl {
 namespace {
 
-bool HasStencil(D3DFORMAT f) { return f == D3DFMT_D24S8 || f == D3DFMT_D24X4S4 || f == D3DFMT_D15S1; }
-
 UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
     switch (type) {
         case D3DPT_TRIANGLELIST: return primitives * 3;
@@ -46,24 +44,25 @@ HRESULT Device::EndScene() {
 
 HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) {
     if ((flags & ~(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) != 0) return D3DERR_INVALIDCALL;
-    bool hasDepth = !m_Depth.empty();
+    bool hasDepth = m_DepthStencil != nullptr;
     if ((flags & D3DCLEAR_ZBUFFER) && !hasDepth) return D3DERR_INVALIDCALL;
-    if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && HasStencil(m_Params.AutoDepthStencilFormat)))
-        return D3DERR_INVALIDCALL;
+    if ((flags & D3DCLEAR_STENCIL) && !(hasDepth && m_DepthStencil->HasStencil())) return D3DERR_INVALIDCALL;
     if (!(z >= 0.0f && z <= 1.0f)) return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !DepthCoversTarget()) return D3DERR_INVALIDCALL;
     // Rectangles without a count clear nothing; a count without rectangles, the viewport.
     if (count == 0 && rects) return D3D_OK;
     if (!rects) count = 0;
     m_Queue->Flush();  // the draws before the clear come first
 
-    const LONG vx0 = (LONG)m_Viewport.X, vy0 = (LONG)m_Viewport.Y;
-    const LONG vx1 = vx0 + (LONG)m_Viewport.Width, vy1 = vy0 + (LONG)m_Viewport.Height;
+    const RenderTarget target = Target();  // the viewport, cut to the scissor rectangle when it is on
+    const LONG vx0 = target.clip.left, vy0 = target.clip.top, vx1 = target.clip.right, vy1 = target.clip.bottom;
     uint32_t depthValue = (uint32_t)std::lround((double)z * 16777215.0) << 8;
     uint32_t keep = 0;  // bits of the depth/stencil value left alone
     if (!(flags & D3DCLEAR_ZBUFFER)) keep |= 0xFFFFFF00u;
     if (!(flags & D3DCLEAR_STENCIL)) keep |= 0xFFu;
     uint32_t depthStencil = depthValue | (stencil & 0xFF);
-    const int pitch = (int)m_Params.BackBufferWidth;
+    const int pitch = target.pitch, width = target.width;
+    uint8_t* const rowUniform = target.depthRowUniform;
 
     // No rectangles: the whole viewport. Rectangles are cut to the viewport.
     D3DRECT whole{vx0, vy0, vx1, vy1};
@@ -75,14 +74,14 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
         if (x0 >= x1 || y0 >= y1) continue;
         auto clearRows = [&](LONG top, LONG bottom) {
             for (LONG y = top; y < bottom; ++y) {
-                if (flags & D3DCLEAR_TARGET) FillValues(m_Color.data() + (size_t)y * pitch + x0, x1 - x0, color);
+                if (flags & D3DCLEAR_TARGET) FillValues(target.color + (size_t)y * pitch + x0, x1 - x0, color);
                 if (flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) {
-                    uint32_t* row = m_Depth.data() + (size_t)y * pitch;
+                    uint32_t* row = target.depth + (size_t)y * target.depthPitch;
                     // A row cleared whole holds one value when what is kept of it was alike.
-                    bool wholeRow = x0 == 0 && x1 == pitch;
-                    if (keep == 0 || (wholeRow && m_DepthRowUniform[y])) {
+                    bool wholeRow = x0 == 0 && x1 == width;
+                    if (keep == 0 || (wholeRow && rowUniform[y])) {
                         FillValues(row + x0, x1 - x0, (row[x0] & keep) | (depthStencil & ~keep));
-                        m_DepthRowUniform[y] = wholeRow;
+                        rowUniform[y] = wholeRow;
                         continue;
                     }
                     uint32_t kept = row[x0] & keep;
@@ -91,7 +90,7 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
                         alike &= (row[x] & keep) == kept;
                         row[x] = (row[x] & keep) | (depthStencil & ~keep);
                     }
-                    m_DepthRowUniform[y] = wholeRow && alike;
+                    rowUniform[y] = wholeRow && alike;
                 }
             }
         };
@@ -106,20 +105,26 @@ HRESULT Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR c
             clearRows(y0 + (LONG)((int64_t)rows * band / bands), y0 + (LONG)((int64_t)rows * (band + 1) / bands));
         });
     }
+    if (flags & D3DCLEAR_TARGET) m_RenderTarget->Changed();
     return D3D_OK;
 }
 
+// The render target and depth surface bound, clipped to the viewport (and the scissor
+// rectangle when its test is on).
 RenderTarget Device::Target() {
     RenderTarget t{};
-    t.color = m_Color.data();
-    t.pitch = (int)m_Params.BackBufferWidth;
-    t.hasAlpha = m_Params.BackBufferFormat == D3DFMT_A8R8G8B8;
-    t.depth = m_Depth.empty() ? nullptr : m_Depth.data();
-    t.depthPitch = t.pitch;
-    t.depthRowUniform = m_DepthRowUniform.data();
+    t.color = m_RenderTarget->Pixels32();
+    t.pitch = (int)m_RenderTarget->Width();
+    t.hasAlpha = m_RenderTarget->Format() == D3DFMT_A8R8G8B8;
     t.width = t.pitch;
-    t.clip = RECT{(LONG)m_Viewport.X, (LONG)m_Viewport.Y, (LONG)(m_Viewport.X + m_Viewport.Width),
-                  (LONG)(m_Viewport.Y + m_Viewport.Height)};
+    if (m_DepthStencil) {
+        t.depth = m_DepthStencil->Pixels32();
+        t.depthPitch = (int)m_DepthStencil->Width();
+        t.depthRowUniform = m_DepthStencil->RowUniform(t.width);
+        t.hasStencil = m_DepthStencil->HasStencil();
+    }
+    t.clip = ScissorClip(RECT{(LONG)m_Viewport.X, (LONG)m_Viewport.Y, (LONG)(m_Viewport.X + m_Viewport.Width),
+                              (LONG)(m_Viewport.Y + m_Viewport.Height)});
     return t;
 }
 
@@ -223,6 +228,8 @@ HRESULT Device::Draw(const DrawCall& call) {
         return D3DERR_NOTAVAILABLE;
     // As many primitives per call as hardware of the time allowed.
     if (call.primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
+    // A depth surface smaller than the render target is refused (as the debug runtime does).
+    if (!DepthCoversTarget()) return D3DERR_INVALIDCALL;
     VertexFormat format;
     if (!DecodeVertexFormat(m_Fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &format) || call.stride < format.size)
         return D3DERR_INVALIDCALL;
@@ -292,6 +299,7 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
         if (slot.enabled) state.lights.push_back(&slot.light);
     }
     state.viewport = m_Viewport;
+    state.clipPlanes = m_ClipPlanes;
     m_VertexStage.Begin(state, format);
     m_VertexStage.Reserve(call.vertexCount);
     const uint8_t* first = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
@@ -326,11 +334,14 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
 // With helper threads the draw is queued and drawn with the rest of the scene's draws
 // (see DrawQueue); alone, the calling thread draws it at once.
 void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states) {
+    const RenderTarget target = Target();
+    if (target.clip.left >= target.clip.right || target.clip.top >= target.clip.bottom) return;  // scissored away
+    m_RenderTarget->Changed();
     if (m_Workers->Count() == 1) {
-        DrawVertices(type, Target(), states, vertices->data(), (int)vertices->size());
+        DrawVertices(type, target, states, vertices->data(), (int)vertices->size());
         return;
     }
-    m_Queue->Add(Target(), states, type, vertices);
+    m_Queue->Add(target, states, type, vertices);
 }
 
 }  // namespace d3d9impl

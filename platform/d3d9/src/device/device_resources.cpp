@@ -14,6 +14,8 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     Texture* created = Texture::Create(width, height, levels, usage, format, pool, &hr);
     if (!created) return hr;
     created->SetDrawQueue(m_Queue);
+    created->SetDevice(this);
+    if (pool == D3DPOOL_DEFAULT) created->CountIn(m_DefaultPool);
     *texture = created;
     return D3D_OK;
 }
@@ -24,7 +26,17 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->DeviceType = D3DDEVTYPE_HAL;
     caps->AdapterOrdinal = D3DADAPTER_DEFAULT;
     caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
-    caps->PrimitiveMiscCaps = D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW;
+    caps->PrimitiveMiscCaps =
+        D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE;
+    caps->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_SCISSORTEST;
+    caps->StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
+                        D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
+                        D3DSTENCILCAPS_TWOSIDED;
+    caps->MaxUserClipPlanes = kMaxUserClipPlanes;
+    caps->NumSimultaneousRTs = 1;
+    caps->StretchRectFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MAGFPOINT |
+                                  D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFLINEAR;
+    caps->DevCaps2 = D3DDEVCAPS2_CAN_STRETCHRECT_FROM_TEXTURES;
     caps->VertexProcessingCaps = D3DVTXPCAPS_MATERIALSOURCE7 | D3DVTXPCAPS_DIRECTIONALLIGHTS |
                                  D3DVTXPCAPS_POSITIONALLIGHTS | D3DVTXPCAPS_LOCALVIEWER;
     caps->MaxTextureWidth = caps->MaxTextureHeight = 8192;

@@ -31,10 +31,10 @@ HRESULT Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* matrix) {
 HRESULT Device::SetViewport(const D3DVIEWPORT9* viewport) {
     if (!viewport) return D3DERR_INVALIDCALL;
     if (HRESULT hr = FailPointCheck("SetViewport"); hr != S_OK) return hr;
-    // The viewport must lie inside the back buffer.
+    // The viewport must lie inside the render target.
     uint64_t right = (uint64_t)viewport->X + viewport->Width, bottom = (uint64_t)viewport->Y + viewport->Height;
-    if (viewport->Width == 0 || viewport->Height == 0 || right > m_Params.BackBufferWidth ||
-        bottom > m_Params.BackBufferHeight)
+    if (viewport->Width == 0 || viewport->Height == 0 || right > m_RenderTarget->Width() ||
+        bottom > m_RenderTarget->Height())
         return D3DERR_INVALIDCALL;
     m_Viewport = *viewport;
     return D3D_OK;

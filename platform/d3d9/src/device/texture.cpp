@@ -45,9 +45,10 @@ Texture* Texture::Create(UINT width, UINT height, UINT levels, DWORD usage, D3DF
         *result = hr;
         return nullptr;
     }
-    // Only 32-bit colour textures that are sampled (no render targets, no depth textures).
+    // Only 32-bit colour textures (no depth textures); render targets live in the default pool.
     bool formatOk = format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8;
-    bool usageOk = (usage & (D3DUSAGE_RENDERTARGET | D3DUSAGE_DEPTHSTENCIL)) == 0;
+    bool usageOk = (usage & D3DUSAGE_DEPTHSTENCIL) == 0 &&
+                   (!(usage & D3DUSAGE_RENDERTARGET) || pool == D3DPOOL_DEFAULT);
     bool poolOk = pool == D3DPOOL_DEFAULT || pool == D3DPOOL_MANAGED || pool == D3DPOOL_SYSTEMMEM ||
                   pool == D3DPOOL_SCRATCH;
     UINT chain = width && height ? FullChainLength(width, height) : 0;
@@ -110,6 +111,8 @@ HRESULT Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
 
 HRESULT Texture::LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) {
     if (!lockedRect || level >= m_Levels.size()) return D3DERR_INVALIDCALL;
+    // Render-target textures are read back with GetRenderTargetData, not locked.
+    if (m_Usage & D3DUSAGE_RENDERTARGET) return D3DERR_INVALIDCALL;
     Level& l = m_Levels[level];
     if (l.locked) return D3DERR_INVALIDCALL;
     // Queued draws read the texels as they were when they were drawn.

@@ -3,6 +3,7 @@
 
 #include <d3d9.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,7 @@ public:
     HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override;
     HRESULT LockRect(UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect, DWORD flags) override;
     HRESULT UnlockRect(UINT level) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) override;  // surface.cpp
 
     // Level 0 for sampling: texels, size, and the alpha forced on for formats without alpha.
     const uint32_t* Texels() const { return m_Levels[0].texels.data(); }
@@ -56,6 +58,30 @@ public:
     void ReleaseFromDraw();
     // The queue of the device that made it: drawn before the texels may change.
     void SetDrawQueue(std::weak_ptr<DrawQueue> queue) { m_DrawQueue = std::move(queue); }
+    std::shared_ptr<DrawQueue> Queue() const { return m_DrawQueue.lock(); }
+    // The device that made it (not held), which its level surfaces name.
+    void SetDevice(IDirect3DDevice9* device) { m_Device = device; }
+    IDirect3DDevice9* Device() const { return m_Device; }
+    // The levels as surfaces, render targets and copies reach them (32-bit texels, rows
+    // of the level's width).
+    uint32_t* LevelTexels(UINT level) { return m_Levels[level].texels.data(); }
+    UINT LevelWidth(UINT level) const { return m_Levels[level].width; }
+    UINT LevelHeight(UINT level) const { return m_Levels[level].height; }
+    bool LevelLocked(UINT level) const { return m_Levels[level].locked; }
+    D3DFORMAT Format() const { return m_Format; }
+    D3DPOOL Pool() const { return m_Pool; }
+    DWORD Usage() const { return m_Usage; }
+    // The texels were written other than through LockRect (drawn into, copied): the
+    // padded copies are rebuilt before they are sampled again.
+    void TexelsChanged() {
+        std::lock_guard<std::mutex> lock(m_PaddedMutex);
+        ++m_Version;
+    }
+    // A counter of the device's live D3DPOOL_DEFAULT resources, held while this one lives.
+    void CountIn(std::shared_ptr<std::atomic<long>> counter) {
+        m_PoolCounter = std::move(counter);
+        ++*m_PoolCounter;
+    }
 
 private:
     struct Level {
@@ -67,7 +93,9 @@ private:
     };
 
     Texture() = default;
-    ~Texture() override = default;
+    ~Texture() override {
+        if (m_PoolCounter) --*m_PoolCounter;
+    }
     // Kept until the draws that use it are drawn.
     void FinalRelease() override;
     const PaddedTexels* BuildPadded(DWORD addressU, DWORD addressV, DWORD border);
@@ -81,6 +109,8 @@ private:
     std::vector<std::unique_ptr<PaddedTexels>> m_Padded;
     std::mutex m_PaddedMutex;
     std::weak_ptr<DrawQueue> m_DrawQueue;
+    std::shared_ptr<std::atomic<long>> m_PoolCounter;
+    IDirect3DDevice9* m_Device = nullptr;
 };
 
 }  // namespace d3d9impl

@@ -179,6 +179,7 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) 
     p.blendFactor = rs[D3DRS_BLENDFACTOR];
     p.writeMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
     p.cull = rs[D3DRS_CULLMODE];
+    p.stencil = DecodeStencil(target.depth && target.hasStencil, rs);
     return p;
 }
 
@@ -218,6 +219,7 @@ bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVe
     const int64_t cross = SnapTriangle(v, p.cull, X, Y);
     if (cross == 0) return false;
     const RasterVertex* flatSource = v[0];
+    s->ccw = cross < 0;
     if (cross < 0) {
         std::swap(v[1], v[2]);
         std::swap(X[1], X[2]);
@@ -431,7 +433,7 @@ uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAl
 
 // Stage 0, specular, alpha test, depth test and write, blend: one covered pixel.
 void ShadePixel(const Pipeline& p, const RenderTarget& t, uint32_t tex, uint32_t diffuse, uint32_t specular,
-                uint32_t z, uint32_t* pixel, uint32_t* depth) {
+                uint32_t z, uint32_t* pixel, uint32_t* depth, bool ccw) {
     uint32_t color = CombineStage0(p, tex, diffuse, specular);
     if (p.specular) {
         uint32_t r = std::min(255u, Channel(color, 16) + Channel(specular, 16));
@@ -440,7 +442,9 @@ void ShadePixel(const Pipeline& p, const RenderTarget& t, uint32_t tex, uint32_t
         color = PackArgb(color >> 24, r, g, b);
     }
     if (p.alphaTest && !Compare(p.alphaFunc, color >> 24, p.alphaRef)) return;
-    if (p.depthTest) {
+    if (p.stencil.enabled) {
+        if (!StencilAndDepth(p.stencil, ccw, p.depthTest, p.depthFunc, p.depthWrite, z, depth)) return;
+    } else if (p.depthTest) {
         uint32_t stored = *depth;
         if (!Compare(p.depthFunc, z, stored >> 8)) return;
         if (p.depthWrite) *depth = (z << 8) | (stored & 0xFF);
@@ -449,7 +453,7 @@ void ShadePixel(const Pipeline& p, const RenderTarget& t, uint32_t tex, uint32_t
 }
 
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const TriangleSetup& s) {
-    if (p.depthWrite)
+    if (p.depthWrite || p.stencil.writes)
         for (int py = s.y0; py < s.y1; ++py) t.depthRowUniform[py] = 0;
     for (int py = s.y0; py < s.y1; ++py) {
         uint32_t* row = t.color + (size_t)py * t.pitch;
@@ -468,7 +472,7 @@ void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& t, const Triangl
                                          ColorFromFixed(PlaneAt(s.specular[1], s, px, py)),
                                          ColorFromFixed(PlaneAt(s.specular[2], s, px, py)));
             uint32_t z = p.depthTest ? DepthFromFixed(PlaneAt(s.depth, s, px, py)) : 0;
-            ShadePixel(p, t, tex, diffuse, specular, z, &row[px], depthRow ? &depthRow[px] : nullptr);
+            ShadePixel(p, t, tex, diffuse, specular, z, &row[px], depthRow ? &depthRow[px] : nullptr, s.ccw);
         }
     }
 }

@@ -27,8 +27,9 @@ struct RenderTarget {
     // Per row of the depth buffer: 1 when every value of the row is the same (the row's
     // first), which lets whole spans pass or fail at once. Whoever writes depth keeps it.
     uint8_t* depthRowUniform;
-    int width;           // of both buffers
-    RECT clip;           // the viewport: nothing is drawn outside it
+    int width;           // of the colour buffer (the depth buffer may be wider)
+    bool hasStencil;     // the depth buffer's low byte is a stencil buffer
+    RECT clip;           // the viewport (and scissor rectangle): nothing is drawn outside it
     bool band;           // the clip is one band of rows of a draw split over threads
 };
 

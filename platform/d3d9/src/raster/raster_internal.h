@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "raster.h"
+#include "raster_stencil.h"
 
 namespace d3d9impl {
 
@@ -27,6 +28,7 @@ struct TriangleSetup {
     bool linear;               // linear (else point) filter for this triangle
     bool constantColor;        // diffuse and specular the same everywhere
     bool constantDepth;
+    bool ccw;                  // counter-clockwise on screen (two-sided stencil)
 };
 
 // What drawing needs of the states, decoded once per draw call.
@@ -53,6 +55,7 @@ struct Pipeline {
     DWORD blendFactor;
     DWORD writeMask;
     DWORD cull;
+    StencilState stencil;
 };
 
 Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states);
@@ -74,9 +77,10 @@ uint32_t Sample(const Pipeline& p, bool linear, int32_t tu, int32_t tv);
 uint32_t CombineStage0(const Pipeline& p, uint32_t tex, uint32_t diffuse, uint32_t specular);
 // The blend of a source colour over what the target holds, then the write mask.
 uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAlpha);
-// Stage 0, specular, alpha test, depth test and write (z in 24 bits), blend: one pixel.
+// Stage 0, specular, alpha test, stencil and depth test and write (z in 24 bits), blend:
+// one pixel of a clockwise (or, with ccw, counter-clockwise) triangle.
 void ShadePixel(const Pipeline& p, const RenderTarget& target, uint32_t tex, uint32_t diffuse, uint32_t specular,
-                uint32_t z, uint32_t* pixel, uint32_t* depth);
+                uint32_t z, uint32_t* pixel, uint32_t* depth, bool ccw = false);
 
 // The general path: every pixel of the triangle's box is tested and shaded on its own.
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& target, const TriangleSetup& s);

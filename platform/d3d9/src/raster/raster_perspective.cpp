@@ -148,7 +148,7 @@ void DrawSpan(const PerspectiveContext& c, const PerspectiveSpanArgs& a) {
         if (!c.directWrite || c.stage == Stage::Generic || !c.earlyDepth) {
             // Alpha test, blending or another stage set-up: the shared per-pixel steps (an
             // early depth test that passed is passed again there).
-            ShadePixel(p, *c.t, tex, diffuse, specular, depth, pixel, depthValue);
+            ShadePixel(p, *c.t, tex, diffuse, specular, depth, pixel, depthValue, s.ccw);
             continue;
         }
         uint32_t alpha = c.stage == Stage::ModulateTextureAlpha ? tex >> 24 : Mul255(tex >> 24, diffuse >> 24);
@@ -209,8 +209,10 @@ PerspectiveSpanLoop ChooseFastSpan(const Pipeline& p, const PerspectiveContext& 
 
 void PerspectiveTriangles::Prepare() {
     const Pipeline& p = m_P;
-    m_Context = Context{&p, &m_T, nullptr, ChooseStage(p), p.flatShade, p.depthTest && !p.alphaTest,
-                        !p.blend && p.writeMask == 0xF};
+    // With the stencil test every pixel takes the shared steps (a depth failure may still
+    // change the stencil).
+    m_Context = Context{&p, &m_T, nullptr, ChooseStage(p), p.flatShade, p.depthTest && !p.alphaTest && !p.stencil.enabled,
+                        !p.blend && p.writeMask == 0xF && !p.stencil.enabled};
     m_Plain = DrawSpan<Fetch::Generic>;
     switch (ChooseFetch(p)) {
         case Fetch::WrapPow2: m_Plain = DrawSpan<Fetch::WrapPow2>; break;
@@ -258,7 +260,7 @@ void PerspectiveTriangles::Draw(const RasterVertex& v0, const RasterVertex& v1, 
     Context c = m_Context;
     c.s = &s;
     PerspectiveSpanLoop fast = s.linear && p.textured ? m_FastLinear : m_FastPoint;
-    if (p.depthWrite)
+    if (p.depthWrite || p.stencil.writes)
         for (int py = s.y0; py < s.y1; ++py) t.depthRowUniform[py] = 0;
     PerspectiveSpanArgs args;
     for (int k = 0; k < kAttributeCount; ++k) args.step[k] = (float)planes[k].dx;

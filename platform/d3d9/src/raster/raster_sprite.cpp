@@ -85,6 +85,7 @@ bool DrawPairFast(const Pipeline& p, const RasterStates& states, const RenderTar
     int blend = SpanBlend(p);
     int depth = SpanDepth(p);
     bool suits = !target.hasAlpha && blend >= 0 && depth >= 0 && !p.specular && !p.alphaTest && p.writeMask == 0xF &&
+                 !p.stencil.enabled &&
                  ModulatesTextureAndDiffuse(p.colorOp, p.colorArg1, p.colorArg2) &&
                  ModulatesTextureAndDiffuse(p.alphaOp, p.alphaArg1, p.alphaArg2);
     // The padded copy and its tables take about four times the picture: larger pictures

@@ -28,12 +28,12 @@ enum : unsigned {
     kFar = 32,
     kPositiveW = 64,  // w must stay above a small positive value before the division
 };
-constexpr int kPlaneCount = 7;
+constexpr int kPlaneCount = 7;  // the user's clip planes come after these, bits 7 on
 constexpr float kMinW = 1e-6f;
 // The rasterizer takes positions up to 16384 pixels from the origin; the guard band stays inside.
 constexpr float kGuardPixels = 16000.0f;
-// A triangle clipped by every plane has at most 3 + 7 corners.
-constexpr int kMaxPolygon = 3 + kPlaneCount;
+// A triangle clipped by every plane has at most 3 + 7 + 6 corners.
+constexpr int kMaxPolygon = 3 + kPlaneCount + kMaxUserPlanes;
 
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, float out[4][4]) {
     for (int r = 0; r < 4; ++r)
@@ -160,6 +160,10 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
     };
     m_GuardX = guard((float)m_Viewport.X, (float)m_Viewport.Width);
     m_GuardY = guard((float)m_Viewport.Y, (float)m_Viewport.Height);
+    m_UserPlanes = state.clipPlanes ? ClipSpacePlanes(state.clipPlanes, m_Render[D3DRS_CLIPPLANEENABLE], state.view,
+                                                      state.projection)
+                                    : UserClipPlanes{};
+    m_PlaneCount = kPlaneCount + m_UserPlanes.count;
     if (!m_Lighting) return;
     NormalMatrix(m_WorldView, m_Normal);
     m_Light.material = state.material;
@@ -251,8 +255,15 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT
 unsigned VertexStage::Outcode(const ClipVertex& v) const {
     unsigned code = 0;
     for (int plane = 0; plane < kPlaneCount; ++plane)
-        if (!(Distance(v.x, v.y, v.z, v.w, plane, m_GuardX, m_GuardY) >= 0.0f)) code |= 1u << plane;  // NaN is out
+        if (!(d3d9impl::Distance(v.x, v.y, v.z, v.w, plane, m_GuardX, m_GuardY) >= 0.0f)) code |= 1u << plane;  // NaN is out
+    for (int i = 0; i < m_UserPlanes.count; ++i)
+        if (!(PlaneDistance(m_UserPlanes.plane[i], v.x, v.y, v.z, v.w) >= 0.0f)) code |= 1u << (kPlaneCount + i);
     return code;
+}
+
+float VertexStage::Distance(const ClipVertex& v, int plane) const {
+    if (plane >= kPlaneCount) return PlaneDistance(m_UserPlanes.plane[plane - kPlaneCount], v.x, v.y, v.z, v.w);
+    return d3d9impl::Distance(v.x, v.y, v.z, v.w, plane, m_GuardX, m_GuardY);
 }
 
 RasterVertex VertexStage::Project(const ClipVertex& c) const {
@@ -275,14 +286,14 @@ RasterVertex VertexStage::Project(const ClipVertex& c) const {
 int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const {
     ClipVertex* in = polygon;
     ClipVertex* out = scratch;
-    for (int plane = 0; plane < kPlaneCount && count > 0; ++plane) {
+    for (int plane = 0; plane < m_PlaneCount && count > 0; ++plane) {
         if (!(planes & (1u << plane))) continue;
         int n = 0;
         for (int i = 0; i < count; ++i) {
             const ClipVertex& a = in[i];
             const ClipVertex& b = in[(i + 1) % count];
-            float da = Distance(a.x, a.y, a.z, a.w, plane, m_GuardX, m_GuardY);
-            float db = Distance(b.x, b.y, b.z, b.w, plane, m_GuardX, m_GuardY);
+            float da = Distance(a, plane);
+            float db = Distance(b, plane);
             if (da >= 0.0f) out[n++] = a;
             if ((da >= 0.0f) != (db >= 0.0f)) {
                 float t = da / (da - db);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "clip_planes.h"
 #include "lighting.h"
 #include "vertex_blend.h"
 #include "raster/raster.h"
@@ -39,6 +40,7 @@ struct VertexStageState {
     D3DMATERIAL9 material;
     std::vector<const D3DLIGHT9*> lights;  // the enabled lights that the pipeline uses
     D3DVIEWPORT9 viewport;
+    const float (*clipPlanes)[4] = nullptr;  // SetClipPlane's planes (world space), D3DRS_CLIPPLANEENABLE picks
 };
 
 class VertexStage {
@@ -65,6 +67,7 @@ private:
     };
 
     unsigned Outcode(const ClipVertex& v) const;
+    float Distance(const ClipVertex& v, int plane) const;
     RasterVertex Project(const ClipVertex& v) const;
     int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const;
 
@@ -80,6 +83,8 @@ private:
     bool m_FlatShade = false;
     LightingSetup m_Light;
     float m_GuardX = 1.0f, m_GuardY = 1.0f;
+    UserClipPlanes m_UserPlanes;
+    int m_PlaneCount = 0;  // the view's planes, then the user's
     D3DVIEWPORT9 m_Viewport{};
     std::vector<ClipVertex> m_Vertices;
     std::vector<RasterVertex> m_Projected;  // of the vertices inside every clip plane

@@ -1,0 +1,69 @@
+// The application part of the framework for the render-target example: CWindow::Init,
+// CWindow::Run and CWindow::MsgProc and the global objects the framework reaches.
+#include "TargetMain.h"
+
+#include "CD3D.h"
+#include "CInput.h"
+#include "CWindow.h"
+#include "Screenshot.h"
+#include "TargetScene.h"
+
+CWindow g_Window;
+CD3D g_D3D;
+CInput g_Input;
+
+namespace {
+
+TargetScene s_Scene;
+bool s_bCreated = false;
+
+const WPARAM VK_DIGIT_1 = 0x31;
+
+}  // namespace
+
+void CWindow::Init() {
+    SetClientSize(800, 600);
+    SetTitle("Render target, stencil mirror and scissor");
+    SetVSync(true);
+}
+
+void CWindow::Run(HWND) {
+    s_bCreated = s_Scene.Create();
+    if (!s_bCreated) {
+        s_Scene.Destroy();
+        return;
+    }
+    while (ProcessMessages()) {
+        // After a reset the render target is made again.
+        if (!s_Scene.HasTargets() && !s_Scene.RestoreTargets()) continue;
+        s_Scene.Update(m_Timer.GetElapsedTime());
+        if (g_D3D.BeginScene()) {
+            s_Scene.Draw();
+            g_D3D.Present();
+        }
+        // A lost device is reset by the next pass: nothing of the default pool may be left.
+        if (g_D3D.IsLost()) s_Scene.ReleaseTargets();
+    }
+    s_Scene.Destroy();
+}
+
+LRESULT CWindow::MsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM) {
+    if (uMsg == WM_KEYDOWN && wParam == VK_DIGIT_1) {
+        s_Scene.ReleaseTargets();  // the switch resets the device
+        ToggleFullscreen();
+    }
+    if (uMsg == WM_KEYDOWN && wParam == VK_F12) SaveScreenshot(g_D3D.GetDevice());
+    if (uMsg == WM_KEYDOWN && wParam == VK_ESCAPE) DestroyWindow(hWnd);
+    return 0;
+}
+
+int TargetMain(HINSTANCE hInstance) {
+    g_Window.Init();
+    if (!g_Window.Create(hInstance)) return 1;
+    g_Window.Show();
+    HWND hWnd = g_Window.GetHWnd();
+    if (!g_D3D.Init()) return 1;
+    if (!g_Input.Create(hWnd, hInstance)) return 1;
+    g_Window.Run(hWnd);
+    return s_bCreated ? 0 : 1;
+}
