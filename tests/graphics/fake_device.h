@@ -4,12 +4,14 @@
 
 #include <d3d9.h>
 
+#include "../common/d3d9_fake_bases.h"
+
 #include <algorithm>
 #include <vector>
 
 namespace fake {
 
-class Texture : public IDirect3DTexture9 {
+class Texture : public fake_bases::Texture {
 public:
     Texture(UINT width, UINT height, UINT levels, DWORD usage, D3DPOOL pool) {
         for (UINT i = 0; i < levels; ++i) {
@@ -74,7 +76,7 @@ private:
     ULONG m_nRef = 1;
 };
 
-class Device : public IDirect3DDevice9 {
+class Device : public fake_bases::Device {
 public:
     struct Request {
         UINT width, height, levels;

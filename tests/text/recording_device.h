@@ -10,7 +10,9 @@
 
 #include <d3d9.h>
 
-class FakeTexture final : public IDirect3DTexture9 {
+#include "../common/d3d9_fake_bases.h"
+
+class FakeTexture final : public fake_bases::Texture {
 public:
     FakeTexture(UINT width, UINT height) : m_Width(width), m_Height(height) {}
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
@@ -34,7 +36,7 @@ private:
 };
 
 // A texture with texels in memory (one level), for objects that fill textures.
-class MemoryTexture final : public IDirect3DTexture9 {
+class MemoryTexture final : public fake_bases::Texture {
 public:
     MemoryTexture(UINT width, UINT height) : m_Width(width), m_Height(height), m_Texels(size_t(width) * height, 0xDEADBEEF) {}
     HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
@@ -93,7 +95,7 @@ struct RecordedDraw {
     std::map<DWORD, DWORD> renderStates;  // at the time of the draw
 };
 
-class RecordingDevice final : public IDirect3DDevice9 {
+class RecordingDevice final : public fake_bases::Device {
 public:
     RecordingDevice() {
         // A few of the device's documented defaults.
