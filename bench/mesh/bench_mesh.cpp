@@ -5,6 +5,10 @@
 //   bench_mesh --sphere [frame.png]  a 10,000-triangle sphere made in code, two subsets
 //   bench_mesh --viewer FILE.x       the mesh viewer's frame: its lights, sampler states,
 //                                    camera and view (the text and picking are not drawn)
+//   bench_mesh --animated FILE.x     an animated X file as the viewer plays it: the
+//                                    controller advanced 1/60 s, the frames posed and the
+//                                    skins skinned in software, then drawn; also prints the
+//                                    median of the animating and skinning part alone
 // --threads N draws with N threads (default: one per core, as the game runs); with one,
 // frame times are the thread's processor time (other work on a shared machine does not
 // count), with more the wall clock. --frames N draws exactly N frames (for profilers).
@@ -13,6 +17,7 @@
 #include <d3d9_test_hooks.h>
 #include <d3dx9.h>
 
+#include "AnimatedModel.h"
 #include "reference_scene.h"
 
 #include <algorithm>
@@ -190,19 +195,91 @@ void SetViewerLights(IDirect3DDevice9* device) {
     device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
 }
 
+// The animated file in the viewer's frame, turning slowly, 60 frames a second of animation.
+int RunAnimated(IDirect3DDevice9* device, const char* path, const char* png, int threads, int fixedFrames) {
+    AnimatedModel model;
+    HRESULT hr = model.Load(device, path);
+    if (FAILED(hr) || !model.IsAnimated()) {
+        std::fprintf(stderr, "%s: %s (0x%08lx)\n", path, FAILED(hr) ? "cannot load" : "no animation sets",
+                     static_cast<unsigned long>(hr));
+        return 1;
+    }
+    std::printf("%s: %lu triangles, %lu vertices, %lu bones, %u animation sets\n", path,
+                static_cast<unsigned long>(model.GetNumFaces()), static_cast<unsigned long>(model.GetNumVertices()),
+                static_cast<unsigned long>(model.GetNumBones()), model.GetNumSets());
+    D3DXVECTOR3 centre;
+    float radius = 1;
+    model.GetBoundingSphere(&centre, &radius);
+    if (!(radius > 0)) radius = 1;
+    const float fov = 0.7853982f, distance = radius / std::sin(fov / 2) * 1.15f;
+    D3DXVECTOR3 eye(0, 0, -distance), at(0, 0, 0), up(0, 1, 0);
+    D3DXMATRIX view, projection;
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixPerspectiveFovLH(&projection, fov, static_cast<float>(kWidth) / kHeight,
+                               std::max(distance - 2 * radius, distance * 0.01f), distance + 2 * radius);
+    device->SetTransform(D3DTS_VIEW, &view);
+    device->SetTransform(D3DTS_PROJECTION, &projection);
+    SetViewerLights(device);
+    device->LightEnable(0, TRUE);
+    device->LightEnable(1, TRUE);
+    device->SetRenderState(D3DRS_LIGHTING, TRUE);
+    device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+    device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+
+    double animateMs = 0;
+    auto drawFrame = [&](int frame) {
+        double t0 = FrameClockMs(threads);
+        model.Advance(1.0 / 60.0);
+        animateMs = FrameClockMs(threads) - t0;
+        D3DXMATRIX centring, turn, world;
+        D3DXMatrixTranslation(&centring, -centre.x, -centre.y, -centre.z);
+        D3DXMatrixRotationYawPitchRoll(&turn, -0.5236f + frame * 0.005f, -0.3491f, 0);
+        D3DXMatrixMultiply(&world, &centring, &turn);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF101020, 1.0f, 0);
+        device->BeginScene();
+        model.Draw(device, world);
+        device->EndScene();
+    };
+    if (png) {
+        drawFrame(20);
+        if (!reference_scene::SavePng(device, png)) std::fprintf(stderr, "cannot write %s\n", png);
+    }
+    for (int i = 0; i < 10; ++i) drawFrame(i);  // warm-up
+    std::vector<double> ms, animate;
+    using Clock = std::chrono::steady_clock;
+    auto start = Clock::now();
+    for (int frame = 0; fixedFrames ? frame < fixedFrames : Clock::now() - start < std::chrono::seconds(4); ++frame) {
+        double t0 = FrameClockMs(threads);
+        drawFrame(frame);
+        ms.push_back(FrameClockMs(threads) - t0);
+        animate.push_back(animateMs);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(animate.begin(), animate.end());
+    double median = ms[ms.size() / 2];
+    std::printf("ms_per_frame=%.3f animate_and_skin_ms=%.3f triangles_per_s=%.0f\n", median,
+                animate[animate.size() / 2], model.GetNumFaces() / (median / 1000.0));
+    model.Release();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const reference_scene::Options options = reference_scene::TakeOptions(&argc, argv);
     // --viewer FILE.x: the viewer's frame of that file.
     const bool viewer = argc > 2 && std::string(argv[1]) == "--viewer";
-    if (viewer) {
+    const bool animated = argc > 2 && std::string(argv[1]) == "--animated";
+    if (viewer || animated) {
         for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
         --argc;
     }
     const int threads = options.threads, fixedFrames = options.frames;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [--viewer] FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--viewer|--animated] FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n",
+                     argv[0]);
         return 2;
     }
     IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
@@ -212,6 +289,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no device\n");
         ReleaseAll(&scene, device, d3d);
         return 1;
+    }
+    if (animated) {
+        int result = RunAnimated(device, argv[1], argc > 2 ? argv[2] : nullptr, threads, fixedFrames);
+        ReleaseAll(&scene, device, d3d);
+        return result;
     }
     bool ok = std::string(argv[1]) == "--sphere" ? MakeSphereScene(device, &scene) : LoadFile(device, argv[1], &scene);
     if (!ok) {

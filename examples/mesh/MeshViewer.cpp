@@ -5,10 +5,13 @@
 
 #include <d3dx9.h>
 #include <dinput.h>
+#include <dxerr9.h>
 
+#include "AnimatedModel.h"
 #include "CD3D.h"
 #include "CInput.h"
 #include "CResourceID.h"
+#include "ErrorLog.h"
 #include "KeyState.h"
 
 extern CD3D g_D3D;
@@ -24,6 +27,7 @@ const float DEG_TO_RAD = 0.017453292f;
 const int DEFAULT_FONT = 0;
 
 CResourceID s_Mesh;
+AnimatedModel s_Model;  // the file's hierarchy, when it has animation sets
 CResourceID s_KeyLight;
 CResourceID s_FillLight;
 const char* s_pFileName = "";
@@ -36,6 +40,8 @@ int s_nMouseX = -1, s_nMouseY = -1;
 bool s_bPicked = false;
 DWORD s_dwFace = 0;
 float s_fDistance = 0.0f;
+ID3DXMesh* s_pPickedMesh = nullptr;  // of an animated model: the mesh the face belongs to
+D3DXMATRIX s_mPickedWorld;            // and its world matrix
 
 // A mesh without normals would be lit by the ambient light alone: the viewer
 // gives it smooth normals of its own (the materials and textures stay).
@@ -53,6 +59,12 @@ void AddNormals() {
 
 // The bounding sphere of the mesh's vertices.
 void MeasureMesh() {
+    if (s_Model.IsAnimated()) {
+        // The first pose of the first set: the model walks within about that much.
+        s_Model.GetBoundingSphere(&s_vCentre, &s_fRadius);
+        if (!(s_fRadius > 0.0f)) s_fRadius = 1.0f;
+        return;
+    }
     ID3DXMesh* mesh = g_D3D.m_XFileManager.Get(s_Mesh.Get())->m_pMeshData->m_pMesh;
     void* vertices = nullptr;
     if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vertices))) return;
@@ -86,6 +98,18 @@ void PlaceMesh() {
     meshes.SetPosition(s_Mesh.Get(), -centre.x, -centre.y, -centre.z);
 }
 
+// The world matrix Draw gives the mesh: turned as above, then moved by the negated turned centre.
+D3DXMATRIX World() {
+    D3DXMATRIX turn, move, world;
+    D3DXMatrixRotationYawPitchRoll(&turn, -s_vRotation.y * DEG_TO_RAD, s_vRotation.x * DEG_TO_RAD,
+                                   s_vRotation.z * DEG_TO_RAD);
+    D3DXVECTOR3 centre;
+    D3DXVec3TransformCoord(&centre, &s_vCentre, &turn);
+    D3DXMatrixTranslation(&move, -centre.x, -centre.y, -centre.z);
+    D3DXMatrixMultiply(&world, &turn, &move);
+    return world;
+}
+
 void CreateLights() {
     CLightManager& lights = g_D3D.m_LightManager;
     lights.Create(&s_KeyLight, D3DLIGHT_DIRECTIONAL);
@@ -117,6 +141,16 @@ void PickFace() {
     D3DXVec3TransformCoord(&to, &farPoint, &inverse);
     D3DXVECTOR3 direction = to - from;
     D3DXVec3Normalize(&direction, &direction);
+    if (s_Model.IsAnimated()) {
+        // The model as posed this frame, skinned meshes as drawn.
+        AnimatedModel::Hit hit;
+        s_bPicked = s_Model.Pick(World(), from, direction, &hit);
+        s_pPickedMesh = hit.mesh;
+        s_mPickedWorld = hit.world;
+        s_dwFace = hit.face;
+        s_fDistance = hit.distance;
+        return;
+    }
     // Intersect turns the mesh by +yaw where Draw turns it by -yaw: with the yaw
     // negated for the test, the ray meets the mesh as it is drawn.
     CXFileManager& meshes = g_D3D.m_XFileManager;
@@ -127,10 +161,16 @@ void PickFace() {
     meshes.SetRotation(s_Mesh.Get(), s_vRotation.x, s_vRotation.y, s_vRotation.z);
 }
 
-// Fills the picked face in yellow in the mesh's world transform (left on the device by Draw).
+// Fills the picked face in yellow in the mesh's world transform (left on the
+// device by Draw for a static mesh; the picked mesh's own for an animated model).
 void DrawPickedFace() {
     if (!s_bPicked) return;
     ID3DXMesh* mesh = g_D3D.m_XFileManager.Get(s_Mesh.Get())->m_pMeshData->m_pMesh;
+    if (s_Model.IsAnimated()) {
+        mesh = s_pPickedMesh;
+        if (!mesh) return;
+        g_D3D.GetDevice()->SetTransform(D3DTS_WORLD, &s_mPickedWorld);
+    }
     if (s_dwFace >= mesh->GetNumFaces()) return;
     BYTE* vertices = nullptr;
     void* indices = nullptr;
@@ -168,6 +208,14 @@ bool IsDown(const BYTE* keys, int key) { return keys[key] == KEY_PRESSED || keys
 bool MeshViewer::Create(const char* fileName) {
     s_pFileName = fileName;
     if (!g_D3D.m_XFileManager.Create(&s_Mesh, fileName)) return false;
+    // A file with animation sets is played through its hierarchy; one whose
+    // hierarchy does not load is said so and shown still.
+    HRESULT hr = s_Model.Load(g_D3D.GetDevice(), fileName);
+    if (FAILED(hr)) {
+        ErrorLog("MeshViewer::Create() : D3DXLoadMeshHierarchyFromX()\n\t\t%s\n\t\t%s", fileName,
+                 DXGetErrorString9(hr));
+        MsgBox("エラー", "%s のアニメーションの読み込みに失敗しました", fileName);
+    }
     AddNormals();
     MeasureMesh();
     CreateLights();
@@ -184,13 +232,23 @@ void MeshViewer::Update(float seconds) {
         if (IsDown(keys, DIK_RIGHT)) s_vRotation.y += TURN_SPEED * seconds;
         if (IsDown(keys, DIK_UP)) s_vRotation.x += TURN_SPEED * seconds;
         if (IsDown(keys, DIK_DOWN)) s_vRotation.x -= TURN_SPEED * seconds;
+        if (keys[DIK_SPACE] == KEY_PRESSED) s_Model.SetPaused(!s_Model.IsPaused());
+        if (keys[DIK_N] == KEY_PRESSED) s_Model.NextSet();
     }
+    // The animation moves on by the frame's real time; the frames and skins follow.
+    s_Model.Advance(seconds);
     s_vRotation.x = std::fmod(s_vRotation.x, 360.0f);
     s_vRotation.y = std::fmod(s_vRotation.y, 360.0f);
     PlaceMesh();
     // A device reset drops the transforms: the camera sets them again each frame.
     SetCamera();
     PickFace();
+}
+
+void MeshViewer::Destroy() {
+    s_Model.Release();
+    s_bPicked = false;
+    s_pPickedMesh = nullptr;
 }
 
 void MeshViewer::SetMouse(int x, int y) {
@@ -209,7 +267,15 @@ void MeshViewer::Draw(int framesPerSecond) {
     device->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    meshes.Draw(s_Mesh.Get());
+    if (s_Model.IsAnimated()) {
+        // The states the mesh manager draws with, then the model as posed.
+        device->SetRenderState(D3DRS_LIGHTING, TRUE);
+        g_D3D.SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+        s_Model.Draw(device, World());
+    } else {
+        meshes.Draw(s_Mesh.Get());
+    }
     g_D3D.SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
@@ -219,9 +285,21 @@ void MeshViewer::Draw(int framesPerSecond) {
     ID3DXMesh* mesh = meshes.Get(s_Mesh.Get())->m_pMeshData->m_pMesh;
     CFont& fonts = g_D3D.m_Font;
     fonts.SetColor(DEFAULT_FONT, 0xFFFFFFFF);
-    fonts.DrawText(DEFAULT_FONT, 16, 12, "%s  面 %lu  頂点 %lu  材質 %lu", s_pFileName,
-                   static_cast<unsigned long>(mesh->GetNumFaces()), static_cast<unsigned long>(mesh->GetNumVertices()),
-                   static_cast<unsigned long>(meshes.Get(s_Mesh.Get())->m_pMeshData->m_dwNumMaterials));
+    if (s_Model.IsAnimated()) {
+        fonts.DrawText(DEFAULT_FONT, 16, 12, "%s  面 %lu  頂点 %lu  ボーン %lu", s_pFileName,
+                       static_cast<unsigned long>(s_Model.GetNumFaces()),
+                       static_cast<unsigned long>(s_Model.GetNumVertices()),
+                       static_cast<unsigned long>(s_Model.GetNumBones()));
+        fonts.SetColor(DEFAULT_FONT, 0xFF80E0FF);
+        fonts.DrawText(DEFAULT_FONT, 16, 548, "アニメーション %u/%u: %s  %.2f 秒%s", s_Model.GetSetIndex() + 1,
+                       s_Model.GetNumSets(), s_Model.GetSetName(), s_Model.GetSetPosition(),
+                       s_Model.IsPaused() ? "  (一時停止)" : "");
+    } else {
+        fonts.DrawText(DEFAULT_FONT, 16, 12, "%s  面 %lu  頂点 %lu  材質 %lu", s_pFileName,
+                       static_cast<unsigned long>(mesh->GetNumFaces()),
+                       static_cast<unsigned long>(mesh->GetNumVertices()),
+                       static_cast<unsigned long>(meshes.Get(s_Mesh.Get())->m_pMeshData->m_dwNumMaterials));
+    }
     fonts.SetColor(DEFAULT_FONT, 0xFFFFE040);
     if (s_bPicked)
         fonts.DrawText(DEFAULT_FONT, 16, 36, "マウスの下の面: %lu  距離: %.3f", static_cast<unsigned long>(s_dwFace),
@@ -229,6 +307,11 @@ void MeshViewer::Draw(int framesPerSecond) {
     else
         fonts.DrawText(DEFAULT_FONT, 16, 36, "マウスの下の面: なし");
     fonts.SetColor(DEFAULT_FONT, 0xFFA0B0C0);
-    fonts.DrawText(DEFAULT_FONT, 16, 572, "矢印キー: 回転  /  1 キー: フルスクリーン  /  Esc: 終了  /  %d FPS",
-                   framesPerSecond);
+    if (s_Model.IsAnimated())
+        fonts.DrawText(DEFAULT_FONT, 16, 572,
+                       "矢印キー: 回転  /  Space: 一時停止  /  N: 次のアニメーション  /  1 キー: フルスクリーン  /  Esc: 終了  /  %d FPS",
+                       framesPerSecond);
+    else
+        fonts.DrawText(DEFAULT_FONT, 16, 572, "矢印キー: 回転  /  1 キー: フルスクリーン  /  Esc: 終了  /  %d FPS",
+                       framesPerSecond);
 }

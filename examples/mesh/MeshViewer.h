@@ -1,6 +1,8 @@
 // What the viewer shows: one mesh lit by two lights, framed by the camera
 // from its bounding sphere, turned by the arrow keys, and the face under the
-// mouse found with CXFileManager::Intersect and named on screen.
+// mouse found with CXFileManager::Intersect and named on screen. A file with
+// animation sets is played through its frame hierarchy instead: space pauses,
+// N steps to the next set.
 #pragma once
 
 class MeshViewer {
@@ -14,4 +16,6 @@ public:
     void SetMouse(int x, int y);
     // Draws the mesh, the picked face and the text; between BeginScene and Present.
     void Draw(int framesPerSecond);
+    // Gives back the animated model (before the device goes).
+    void Destroy();
 };

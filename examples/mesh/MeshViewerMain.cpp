@@ -39,6 +39,7 @@ void CWindow::Run(HWND) {
             g_D3D.Present();
         }
     }
+    s_Viewer.Destroy();
 }
 
 LRESULT CWindow::MsgProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {

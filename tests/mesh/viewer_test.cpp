@@ -1,12 +1,14 @@
 // The mesh viewer through its entry point, headless: a mesh that does not load
 // gives the mesh manager's log line and box and the program ends with 0; a mesh
-// that loads is drawn lit, and the face under the mouse is picked and filled.
+// that loads is drawn lit, and the face under the mouse is picked and filled;
+// an animated file plays, pauses on space and steps through its sets on N.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "MeshViewerMain.h"
+#include "anim_fixture.h"
 #include "testing/events.h"
 #include "testing/msgbox.h"
 #include "testing/run.h"
@@ -100,6 +102,73 @@ TEST(Viewer, ArrowKeysTurnTheMeshOnlyWhileHeld) {
     EXPECT_EQ(0, result.exitCode);
     EXPECT_NE(start, held);
     EXPECT_EQ(released, later);
+}
+
+// Between the text lines at the top and at the bottom (the bottom one shows the
+// animation's time).
+std::vector<uint32_t> Middle(const testing_api::Frame& frame) {
+    std::vector<uint32_t> middle;
+    for (int y = 80; y < 520; y += 3)
+        for (int x = 0; x < 800; x += 3) middle.push_back(frame.Pixel(x, y));
+    return middle;
+}
+
+TEST(Viewer, PlaysTheAnimationPausesOnSpaceAndStepsSetsOnN) {
+    testing_api::EnterScenarioFolder("animated", HK_ASSET_DIR);
+    // The fixture with its faces wound the other way, to face the camera, and
+    // "Still" holding Bone1 one unit down rather than 4 along z, which would put
+    // the walk (framed from Still) before the near plane.
+    std::string text = kTwoBoneX;
+    auto change = [&text](const std::string& from, const std::string& to) {
+        size_t at = text.find(from);
+        ASSERT_NE(std::string::npos, at) << from;
+        text.replace(at, from.size(), to);
+    };
+    change("3;0,1,3;, 3;1,2,3;;", "3;0,3,1;, 3;1,3,2;;");
+    change("0;3;0,0,4;;, 20;3;0,0,4;;", "0;3;0,-1,0;;, 20;3;0,-1,0;;");
+    ASSERT_TRUE(xtest::WriteFile("two_bones.x", text));
+    s_pFile = "two_bones.x";
+    const int kSpace = 44, kN = 17;  // SDL's scancodes
+    std::vector<uint32_t> still, walking, walkedOn, paused, stillPaused, stepped, background;
+    testing_api::RunResult result = testing_api::RunProgram(RunViewer, [&](const testing_api::Frame& frame) {
+        switch (frame.index) {
+        case 3:
+            still = Middle(frame);
+            background = std::vector<uint32_t>(still.size(), frame.Pixel(2, 300));
+            break;
+        case 8:  // "Still" holds its pose; N starts "Walk"
+            EXPECT_EQ(still, Middle(frame));
+            testing_api::KeyDown(kN);
+            break;
+        case 9: testing_api::KeyUp(kN); break;
+        case 14: walking = Middle(frame); break;
+        case 20:
+            walkedOn = Middle(frame);
+            testing_api::KeyDown(kSpace);
+            break;
+        case 21: testing_api::KeyUp(kSpace); break;
+        case 23: paused = Middle(frame); break;
+        case 33:
+            stillPaused = Middle(frame);
+            testing_api::KeyDown(kN);
+            break;
+        case 34: testing_api::KeyUp(kN); break;
+        case 37:
+            stepped = Middle(frame);
+            testing_api::RequestClose();
+            break;
+        default: break;
+        }
+    });
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_FALSE(result.stoppedBySafetyNet);
+    EXPECT_NE(background, still) << "the mesh is drawn";
+    EXPECT_NE(still, walking) << "N went to the next set";
+    EXPECT_NE(walking, walkedOn) << "the walk plays by the frames' time";
+    EXPECT_EQ(paused, stillPaused) << "space paused it";
+    EXPECT_EQ(still, stepped) << "N after the last set comes back to the first, posed at once while paused";
+    EXPECT_EQ("", testing_api::ReadErrorLog());
+    EXPECT_TRUE(testing_api::CapturedBoxes().empty());
 }
 
 }  // namespace
