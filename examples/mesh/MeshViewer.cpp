@@ -309,7 +309,7 @@ void MeshViewer::Draw(int framesPerSecond) {
     fonts.SetColor(DEFAULT_FONT, 0xFFA0B0C0);
     if (s_Model.IsAnimated())
         fonts.DrawText(DEFAULT_FONT, 16, 572,
-                       "矢印キー: 回転  /  Space: 一時停止  /  N: 次のアニメーション  /  1 キー: フルスクリーン  /  Esc: 終了  /  %d FPS",
+                       "矢印キー: 回転 / Space: 一時停止 / N: 次のセット / 1 キー: フルスクリーン / Esc: 終了 / %d FPS",
                        framesPerSecond);
     else
         fonts.DrawText(DEFAULT_FONT, 16, 572, "矢印キー: 回転  /  1 キー: フルスクリーン  /  Esc: 終了  /  %d FPS",
