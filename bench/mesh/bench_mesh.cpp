@@ -8,7 +8,9 @@
 //   bench_mesh --animated FILE.x     an animated X file as the viewer plays it: the
 //                                    controller advanced 1/60 s, the frames posed and the
 //                                    skins skinned in software, then drawn; also prints the
-//                                    median of the animating and skinning part alone
+//                                    median of the animating and skinning part alone;
+//                                    with --blend the device skins it instead (indexed
+//                                    vertex blending, a matrix palette per bone combination)
 // --threads N draws with N threads (default: one per core, as the game runs); with one,
 // frame times are the thread's processor time (other work on a shared machine does not
 // count), with more the wall clock. --frames N draws exactly N frames (for profilers).
@@ -196,17 +198,19 @@ void SetViewerLights(IDirect3DDevice9* device) {
 }
 
 // The animated file in the viewer's frame, turning slowly, 60 frames a second of animation.
-int RunAnimated(IDirect3DDevice9* device, const char* path, const char* png, int threads, int fixedFrames) {
+int RunAnimated(IDirect3DDevice9* device, const char* path, const char* png, int threads, int fixedFrames,
+                bool deviceBlending) {
     AnimatedModel model;
-    HRESULT hr = model.Load(device, path);
+    HRESULT hr = model.Load(device, path, deviceBlending);
     if (FAILED(hr) || !model.IsAnimated()) {
         std::fprintf(stderr, "%s: %s (0x%08lx)\n", path, FAILED(hr) ? "cannot load" : "no animation sets",
                      static_cast<unsigned long>(hr));
         return 1;
     }
-    std::printf("%s: %lu triangles, %lu vertices, %lu bones, %u animation sets\n", path,
+    std::printf("%s: %lu triangles, %lu vertices, %lu bones, %u animation sets, skinned by %s\n", path,
                 static_cast<unsigned long>(model.GetNumFaces()), static_cast<unsigned long>(model.GetNumVertices()),
-                static_cast<unsigned long>(model.GetNumBones()), model.GetNumSets());
+                static_cast<unsigned long>(model.GetNumBones()), model.GetNumSets(),
+                deviceBlending ? "the device (indexed vertex blending)" : "UpdateSkinnedMesh");
     D3DXVECTOR3 centre;
     float radius = 1;
     model.GetBoundingSphere(&centre, &radius);
@@ -276,9 +280,18 @@ int main(int argc, char** argv) {
         for (int i = 1; i + 1 < argc; ++i) argv[i] = argv[i + 1];
         --argc;
     }
+    // --blend (after --animated FILE.x): the device's indexed vertex blending.
+    bool deviceBlending = false;
+    for (int i = 1; animated && i < argc; ++i)
+        if (std::string(argv[i]) == "--blend") {
+            deviceBlending = true;
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     const int threads = options.threads, fixedFrames = options.frames;
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s [--viewer|--animated] FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n",
+        std::fprintf(stderr, "usage: %s [--viewer|--animated [--blend]] FILE.x|--sphere [frame.png] [--threads N] [--frames N]\n",
                      argv[0]);
         return 2;
     }
@@ -291,7 +304,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (animated) {
-        int result = RunAnimated(device, argv[1], argc > 2 ? argv[2] : nullptr, threads, fixedFrames);
+        int result = RunAnimated(device, argv[1], argc > 2 ? argv[2] : nullptr, threads, fixedFrames, deviceBlending);
         ReleaseAll(&scene, device, d3d);
         return result;
     }

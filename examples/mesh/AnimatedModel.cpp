@@ -19,6 +19,13 @@ struct AnimatedModel::Container : D3DXMESHCONTAINER {
     std::vector<IDirect3DTexture9*> textures;
     std::vector<const D3DXMATRIX*> boneFrames;  // each bone's frame's combined matrix
     std::vector<D3DXMATRIX> bones;              // offset × frame, of the last pose
+    // Device blending: the indexed blended mesh, its bone combinations (one
+    // subset each) and the vertex blend state it needs.
+    ID3DXMesh* blended = nullptr;
+    ID3DXBuffer* combinations = nullptr;
+    DWORD numCombinations = 0;
+    DWORD paletteSize = 0;
+    DWORD vertexBlend = D3DVBF_DISABLE;
 };
 
 namespace {
@@ -78,6 +85,8 @@ public:
         for (IDirect3DTexture9* t : c->textures)
             if (t) t->Release();
         if (c->skinned) c->skinned->Release();
+        if (c->blended) c->blended->Release();
+        if (c->combinations) c->combinations->Release();
         if (c->source) c->source->Release();
         if (c->skin) c->skin->Release();
         if (c->pSkinInfo) c->pSkinInfo->Release();
@@ -112,7 +121,7 @@ void CollectFrames(AnimatedModel::Frame* frame, AnimatedModel::Frame* parent, st
 // the lights need them), its materials (lit by the ambient light in their
 // diffuse colour) and textures, and for a skin the copy it is skinned into.
 HRESULT PrepareContainer(IDirect3DDevice9* device, const std::string& folder, D3DXFRAME* root,
-                         AnimatedModel::Container* c) {
+                         AnimatedModel::Container* c, bool deviceBlending) {
     ID3DXMesh* mesh = c->MeshData.pMesh;
     if (mesh->GetFVF() & D3DFVF_NORMAL) {
         c->source = mesh;
@@ -137,9 +146,23 @@ HRESULT PrepareContainer(IDirect3DDevice9* device, const std::string& folder, D3
     HRESULT hr = c->pSkinInfo->Clone(&c->skin);
     if (FAILED(hr)) return hr;
     if (FAILED(hr = c->skin->SetFVF(c->source->GetFVF()))) return hr;
-    hr = c->source->CloneMeshFVF(D3DXMESH_MANAGED, c->source->GetFVF(), device, &c->skinned);
-    if (FAILED(hr)) return hr;
     const DWORD bones = c->skin->GetNumBones();
+    if (deviceBlending) {
+        // As many palette entries as the device has, and no more than the bones.
+        D3DCAPS9 caps{};
+        device->GetDeviceCaps(&caps);
+        c->paletteSize = std::min<DWORD>(caps.MaxVertexBlendMatrixIndex + 1, std::max<DWORD>(bones, 1));
+        DWORD maxInfluences = 0;
+        hr = c->skin->ConvertToIndexedBlendedMesh(c->source, D3DXMESH_MANAGED, c->paletteSize, c->pAdjacency, nullptr,
+                                                  nullptr, nullptr, &maxInfluences, &c->numCombinations,
+                                                  &c->combinations, &c->blended);
+        if (FAILED(hr)) return hr;
+        // n influences are n - 1 weights and the last one implied.
+        c->vertexBlend = maxInfluences <= 1 ? static_cast<DWORD>(D3DVBF_0WEIGHTS) : maxInfluences - 1;
+    } else {
+        hr = c->source->CloneMeshFVF(D3DXMESH_MANAGED, c->source->GetFVF(), device, &c->skinned);
+        if (FAILED(hr)) return hr;
+    }
     c->bones.resize(bones);
     for (DWORD b = 0; b < bones; ++b) {
         D3DXMatrixIdentity(&c->bones[b]);
@@ -150,38 +173,36 @@ HRESULT PrepareContainer(IDirect3DDevice9* device, const std::string& folder, D3
     return D3D_OK;
 }
 
-// The vertices' positions through a matrix into the box they span.
-void GrowBox(ID3DXMesh* mesh, const D3DXMATRIX* m, D3DXVECTOR3* low, D3DXVECTOR3* high) {
+// The positions of a container's vertices in the model's space as posed now:
+// a skinned copy's as they are, a device-blended skin's skinned here, other
+// meshes' through their frame.
+std::vector<D3DXVECTOR3> PosedPositions(const AnimatedModel::Container* c) {
+    ID3DXMesh* mesh = c->skinned ? c->skinned : c->source;
+    std::vector<D3DXVECTOR3> positions;
     BYTE* vertices = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&vertices)))) return;
-    const DWORD stride = mesh->GetNumBytesPerVertex();
-    for (DWORD v = 0; v < mesh->GetNumVertices(); ++v) {
-        D3DXVECTOR3 p = *reinterpret_cast<const D3DXVECTOR3*>(vertices + v * stride);
-        if (m) D3DXVec3TransformCoord(&p, &p, m);
-        D3DXVec3Minimize(low, low, &p);
-        D3DXVec3Maximize(high, high, &p);
+    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&vertices)))) return positions;
+    const DWORD stride = mesh->GetNumBytesPerVertex(), count = mesh->GetNumVertices();
+    std::vector<BYTE> skinned;
+    if (c->blended) {
+        skinned.resize(static_cast<size_t>(stride) * count);
+        if (SUCCEEDED(c->skin->UpdateSkinnedMesh(c->bones.data(), nullptr, vertices, skinned.data())))
+            vertices = skinned.data();
+    }
+    for (DWORD v = 0; v < count; ++v) {
+        D3DXVECTOR3 p;
+        std::memcpy(&p, vertices + static_cast<size_t>(v) * stride, sizeof(p));
+        if (!c->skin) D3DXVec3TransformCoord(&p, &p, &c->frame->combined);
+        positions.push_back(p);
     }
     mesh->UnlockVertexBuffer();
-}
-
-float FarthestFrom(ID3DXMesh* mesh, const D3DXMATRIX* m, const D3DXVECTOR3& centre, float radius) {
-    BYTE* vertices = nullptr;
-    if (FAILED(mesh->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<void**>(&vertices)))) return radius;
-    const DWORD stride = mesh->GetNumBytesPerVertex();
-    for (DWORD v = 0; v < mesh->GetNumVertices(); ++v) {
-        D3DXVECTOR3 p = *reinterpret_cast<const D3DXVECTOR3*>(vertices + v * stride);
-        if (m) D3DXVec3TransformCoord(&p, &p, m);
-        D3DXVECTOR3 d = p - centre;
-        radius = std::max(radius, D3DXVec3Length(&d));
-    }
-    mesh->UnlockVertexBuffer();
-    return radius;
+    return positions;
 }
 
 }  // namespace
 
-HRESULT AnimatedModel::Load(IDirect3DDevice9* device, const char* fileName) {
+HRESULT AnimatedModel::Load(IDirect3DDevice9* device, const char* fileName, bool deviceBlending) {
     Release();
+    m_bDeviceBlending = deviceBlending;
     std::string name = fileName;
     size_t slash = name.find_last_of('/');
     m_strFolder = slash == std::string::npos ? "." : name.substr(0, slash == 0 ? 1 : slash);
@@ -198,7 +219,7 @@ HRESULT AnimatedModel::Load(IDirect3DDevice9* device, const char* fileName) {
     }
     CollectFrames(static_cast<Frame*>(m_pRoot), nullptr, &m_Frames, &m_Containers);
     for (Container* c : m_Containers) {
-        if (FAILED(hr = PrepareContainer(device, m_strFolder, m_pRoot, c))) {
+        if (FAILED(hr = PrepareContainer(device, m_strFolder, m_pRoot, c, deviceBlending))) {
             Release();
             return hr;
         }
@@ -232,12 +253,13 @@ void AnimatedModel::Pose() {
             f->combined = f->TransformationMatrix;
     }
     for (Container* c : m_Containers) {
-        if (!c->skinned) continue;
+        if (!c->skin) continue;
         for (size_t b = 0; b < c->bones.size(); ++b) {
             // A bone whose frame is missing leaves its vertices where the mesh has them.
             if (c->boneFrames[b])
                 D3DXMatrixMultiply(&c->bones[b], c->skin->GetBoneOffsetMatrix(static_cast<DWORD>(b)), c->boneFrames[b]);
         }
+        if (!c->skinned) continue;  // the device blends by the bones
         void* src = nullptr;
         void* dst = nullptr;
         if (FAILED(c->source->LockVertexBuffer(D3DLOCK_READONLY, &src))) continue;
@@ -285,23 +307,53 @@ double AnimatedModel::GetSetPosition() const {
 }
 
 void AnimatedModel::GetBoundingSphere(D3DXVECTOR3* centre, float* radius) const {
-    D3DXVECTOR3 low(FLT_MAX, FLT_MAX, FLT_MAX), high(-FLT_MAX, -FLT_MAX, -FLT_MAX);
-    for (Container* c : m_Containers)
-        GrowBox(c->skinned ? c->skinned : c->source, c->skinned ? nullptr : &c->frame->combined, &low, &high);
-    if (low.x > high.x) {
-        *centre = D3DXVECTOR3(0, 0, 0);
-        *radius = 0.0f;
-        return;
+    std::vector<D3DXVECTOR3> points;
+    for (const Container* c : m_Containers) {
+        std::vector<D3DXVECTOR3> posed = PosedPositions(c);
+        points.insert(points.end(), posed.begin(), posed.end());
+    }
+    *centre = D3DXVECTOR3(0, 0, 0);
+    *radius = 0.0f;
+    if (points.empty()) return;
+    // The centre of the box they span, and the farthest of them from it.
+    D3DXVECTOR3 low = points[0], high = points[0];
+    for (const D3DXVECTOR3& p : points) {
+        D3DXVec3Minimize(&low, &low, &p);
+        D3DXVec3Maximize(&high, &high, &p);
     }
     *centre = (low + high) * 0.5f;
-    float r = 0.0f;
-    for (Container* c : m_Containers)
-        r = FarthestFrom(c->skinned ? c->skinned : c->source, c->skinned ? nullptr : &c->frame->combined, *centre, r);
-    *radius = r;
+    for (const D3DXVECTOR3& p : points) {
+        D3DXVECTOR3 d = p - *centre;
+        *radius = std::max(*radius, D3DXVec3Length(&d));
+    }
 }
 
 void AnimatedModel::Draw(IDirect3DDevice9* device, const D3DXMATRIX& world) const {
     for (Container* c : m_Containers) {
+        if (c->blended) {
+            // Each combination's palette: entry k is its k-th bone placed by the world.
+            device->SetRenderState(D3DRS_VERTEXBLEND, c->vertexBlend);
+            device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, TRUE);
+            const auto* table = static_cast<const D3DXBONECOMBINATION*>(c->combinations->GetBufferPointer());
+            for (DWORD i = 0; i < c->numCombinations; ++i) {
+                for (DWORD k = 0; k < c->paletteSize; ++k) {
+                    DWORD bone = table[i].BoneId[k];
+                    if (bone >= c->bones.size()) continue;
+                    D3DXMATRIX placed;
+                    D3DXMatrixMultiply(&placed, &c->bones[bone], &world);
+                    device->SetTransform(D3DTS_WORLDMATRIX(k), &placed);
+                }
+                const DWORD material = table[i].AttribId;
+                if (material < c->NumMaterials) {
+                    device->SetMaterial(&c->materials[material]);
+                    device->SetTexture(0, c->textures[material]);
+                }
+                c->blended->DrawSubset(i);
+            }
+            device->SetRenderState(D3DRS_INDEXEDVERTEXBLENDENABLE, FALSE);
+            device->SetRenderState(D3DRS_VERTEXBLEND, D3DVBF_DISABLE);
+            continue;
+        }
         // A skinned copy is already in the model's space; other meshes go by their frame.
         D3DXMATRIX placed = world;
         if (!c->skinned) D3DXMatrixMultiply(&placed, &c->frame->combined, &world);
@@ -319,6 +371,7 @@ bool AnimatedModel::Pick(const D3DXMATRIX& world, const D3DXVECTOR3& from, const
                          Hit* hit) const {
     bool found = false;
     for (Container* c : m_Containers) {
+        if (c->blended) continue;  // posed by the device only
         D3DXMATRIX placed = world, inverse;
         if (!c->skinned) D3DXMatrixMultiply(&placed, &c->frame->combined, &world);
         if (!D3DXMatrixInverse(&inverse, nullptr, &placed)) continue;

@@ -1,7 +1,10 @@
 // An X file's frame hierarchy played by its animation controller: frames and
 // mesh containers made by the model's own allocator, each skinned mesh skinned
 // in software (ID3DXSkinInfo::UpdateSkinnedMesh) into a copy that is drawn lit
-// and textured, the other meshes drawn by their frames' matrices.
+// and textured, the other meshes drawn by their frames' matrices. Loaded for
+// device blending instead, a skinned mesh is converted to an indexed blended
+// mesh and drawn by the device's indexed vertex blending, one matrix palette
+// per bone combination (then it has no skinned copy to pick).
 #pragma once
 
 #include <string>
@@ -20,7 +23,7 @@ public:
     // first animation set in its pose at time 0. D3D_OK with IsAnimated() false
     // when the file has no animation sets (the model then holds nothing);
     // otherwise what the loader answered.
-    HRESULT Load(IDirect3DDevice9* device, const char* fileName);
+    HRESULT Load(IDirect3DDevice9* device, const char* fileName, bool deviceBlending = false);
     void Release();
     bool IsAnimated() const { return m_pController != nullptr; }
 
@@ -68,5 +71,6 @@ private:
     std::vector<Container*> m_Containers;  // every mesh container with its frame
     UINT m_nSet = 0;
     bool m_bPaused = false;
+    bool m_bDeviceBlending = false;
     std::string m_strFolder;
 };
