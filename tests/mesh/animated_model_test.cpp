@@ -1,6 +1,7 @@
 // The mesh viewer's animated model on the hand-written two-bone file
 // (anim_fixture.h): playing by real time, pausing, stepping through the sets,
-// and framing and picking the mesh as posed rather than in its bind pose.
+// framing and picking the mesh as posed rather than in its bind pose, and the
+// device's blending drawing what software skinning draws.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -45,6 +46,31 @@ protected:
         EXPECT_NEAR(want.x, got.x, kTolerance) << what;
         EXPECT_NEAR(want.y, got.y, kTolerance) << what;
         EXPECT_NEAR(want.z, got.z, kTolerance) << what;
+    }
+
+    // The model drawn in the Walk pose at 1 s, skinned in software and by the
+    // device's indexed vertex blending (each combination's palette placed by the
+    // world matrix), seen face on from -z through an orthographic 8×8 view.
+    std::vector<uint32_t> DrawWalk(bool blending) {
+        AnimatedModel* model = &m_Model;
+        IDirect3DDevice9* device = m_Device;
+        EXPECT_EQ(D3D_OK, model->Load(device, m_File.c_str(), blending));
+        model->NextSet();
+        model->Advance(1.0);
+        D3DXMATRIX view, projection, world;
+        D3DXMatrixIdentity(&view);
+        D3DXMatrixOrthoLH(&projection, 8, 8, 0.1f, 100);
+        D3DXMatrixTranslation(&world, -2, -2, 10);  // the pose spans (0,0)-(2,3)+: centred
+        device->SetTransform(D3DTS_VIEW, &view);
+        device->SetTransform(D3DTS_PROJECTION, &projection);
+        device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        device->BeginScene();
+        model->Draw(device, world);
+        device->EndScene();
+        model->Release();
+        return Pixels();
     }
 
     std::string m_File;
@@ -116,6 +142,18 @@ TEST_F(AnimatedModelTest, FramesAndPicksTheMeshAsPosed) {
     EXPECT_NEAR(5.0f, hit.distance, kTolerance);
     EXPECT_FALSE(m_Model.Pick(world, D3DXVECTOR3(1, 1.5f, -5), D3DXVECTOR3(0, 0, 1), &hit))
         << "the model is placed by the world matrix";
+}
+
+TEST_F(AnimatedModelTest, TheDeviceBlendsTheSkinAsSoftwareSkinningDoes) {
+    ASSERT_TRUE(xtest::WriteFile(m_File, kTwoBoneX));
+    std::vector<uint32_t> software = DrawWalk(false);
+    std::vector<uint32_t> device = DrawWalk(true);
+    size_t lit = 0;
+    for (uint32_t p : software) lit += (p & 0xFFFFFF) != 0;
+    EXPECT_GT(lit, 100u) << "the pose is on screen";
+    size_t differing = 0;
+    for (size_t i = 0; i < software.size(); ++i) differing += software[i] != device[i];
+    EXPECT_LE(differing, 4u) << "edge pixels at most";
 }
 
 TEST_F(AnimatedModelTest, AFileWithoutAnimationSetsIsLeftToTheStaticPath) {
