@@ -208,14 +208,14 @@ bool IsDown(const BYTE* keys, int key) { return keys[key] == KEY_PRESSED || keys
 bool MeshViewer::Create(const char* fileName) {
     s_pFileName = fileName;
     if (!g_D3D.m_XFileManager.Create(&s_Mesh, fileName)) return false;
-    // A file with animation sets is played through its hierarchy; one whose
-    // hierarchy does not load is said so and shown still.
+    // A file with animation sets is played through its hierarchy. One whose
+    // hierarchy does not load (whether it has sets is not known then) is shown
+    // still, as a static file, with the reason in the log but no box: the mesh
+    // itself has loaded, and a static file the mesh loader takes stays as it was.
     HRESULT hr = s_Model.Load(g_D3D.GetDevice(), fileName);
-    if (FAILED(hr)) {
+    if (FAILED(hr))
         ErrorLog("MeshViewer::Create() : D3DXLoadMeshHierarchyFromX()\n\t\t%s\n\t\t%s", fileName,
                  DXGetErrorString9(hr));
-        MsgBox("エラー", "%s のアニメーションの読み込みに失敗しました", fileName);
-    }
     AddNormals();
     MeasureMesh();
     CreateLights();

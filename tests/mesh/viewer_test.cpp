@@ -171,4 +171,36 @@ TEST(Viewer, PlaysTheAnimationPausesOnSpaceAndStepsSetsOnN) {
     EXPECT_TRUE(testing_api::CapturedBoxes().empty());
 }
 
+// The mesh loader takes the file, the hierarchy loader refuses its skin (a
+// weight for vertex 7 of 4): the mesh is shown still, the log says why, no box.
+TEST(Viewer, AFileWhoseHierarchyDoesNotLoadIsShownStillWithTheLogLine) {
+    testing_api::EnterScenarioFolder("bad_skin", HK_ASSET_DIR);
+    std::string text = kTwoBoneX;
+    const std::string weights = "SkinWeights { \"Bone1\"; 2; 0, 1;";
+    ASSERT_NE(std::string::npos, text.find(weights));
+    text.replace(text.find(weights), weights.size(), "SkinWeights { \"Bone1\"; 2; 0, 7;");
+    text.replace(text.find("3;0,1,3;, 3;1,2,3;;"), 19, "3;0,3,1;, 3;1,3,2;;");  // facing the camera
+    ASSERT_TRUE(xtest::WriteFile("bad_skin.x", text));
+    s_pFile = "bad_skin.x";
+    std::vector<uint32_t> first, later;
+    uint32_t background = 0;
+    testing_api::RunResult result = testing_api::RunProgram(RunViewer, [&](const testing_api::Frame& frame) {
+        if (frame.index == 3) {
+            first = Middle(frame);
+            background = frame.Pixel(2, 300);
+        } else if (frame.index == 20) {
+            later = Middle(frame);
+            testing_api::RequestClose();
+        }
+    });
+    EXPECT_EQ(0, result.exitCode);
+    EXPECT_EQ(first, later) << "nothing plays";
+    EXPECT_NE(std::vector<uint32_t>(first.size(), background), first) << "the mesh is drawn";
+    EXPECT_NE(std::string::npos,
+              testing_api::ReadErrorLog().find(
+                  "MeshViewer::Create() : D3DXLoadMeshHierarchyFromX()\n\t\tbad_skin.x\n\t\tD3DXFERR_BADVALUE\n"))
+        << testing_api::ReadErrorLog();
+    EXPECT_TRUE(testing_api::CapturedBoxes().empty());
+}
+
 }  // namespace
