@@ -227,17 +227,6 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
     m_FrontCopied = *m_FrontReaders > 0;
     if (m_FrontCopied) m_FrontBuffer.assign(color.begin(), color.end());
     m_PresentedChanges = m_BackBuffer->Changes();
-    HWND window = PresentWindow(destWindowOverride);
-    // The device works in memory; whether a window shows the frame does not change its state.
-    // With INTERVAL_ONE the window's renderer waits for the refresh where it can; where it
-    // did not, the device keeps to the interval itself.
-    const UINT interval = m_Params.PresentationInterval;
-    const bool vsync = interval == D3DPRESENT_INTERVAL_ONE || interval == D3DPRESENT_INTERVAL_DEFAULT;
-    bool pacedByDisplay = false;
-    if (window) host::PresentFrame(window, color.data(), w, h, w * 4, !m_Params.Windowed, vsync, &pacedByDisplay);
-    if (!pacedByDisplay) WaitForRefresh(window);
-    m_FrameStats.Presented();
-
     ++hooks.presentCount;
     if (hooks.captureFrames) {
         hooks.lastFrame.resize(color.size());
@@ -246,7 +235,23 @@ HRESULT Device::Present(const RECT*, const RECT*, HWND destWindowOverride, const
         hooks.lastWidth = w;
         hooks.lastHeight = h;
     }
+    HWND window = PresentWindow(destWindowOverride);
+    // The device works in memory; whether a window shows the frame does not change its state.
+    // With INTERVAL_ONE the window's renderer waits for the refresh where it can; where it
+    // did not, the device keeps to the interval itself.
+    const UINT interval = m_Params.PresentationInterval;
+    const bool vsync = interval == D3DPRESENT_INTERVAL_ONE || interval == D3DPRESENT_INTERVAL_DEFAULT;
+    bool pacedByDisplay = false;
+    // The observers of a present may reset the device (a test's script does): the buffer is
+    // read again after them, and nothing of it is touched once the window has taken it.
     if (hooks.onPresent) hooks.onPresent(color.data(), w, h, w * 4);
+    if (window) {
+        const int shownW = (int)m_Params.BackBufferWidth, shownH = (int)m_Params.BackBufferHeight;
+        host::PresentFrame(window, m_BackBuffer->Storage().data(), shownW, shownH, shownW * 4, !m_Params.Windowed, vsync,
+                           &pacedByDisplay);
+    }
+    if (!pacedByDisplay) WaitForRefresh(window);
+    m_FrameStats.Presented();
     return D3D_OK;
 }
 
