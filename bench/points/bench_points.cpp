@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -57,9 +58,14 @@ IDirect3DTexture9* MakeSpot(IDirect3DDevice9* device) {
 // The particles at a moment of a fountain: each rises, spreads and falls on its own phase.
 void Place(std::vector<Particle>* particles, int frame) {
     for (int i = 0; i < kParticles; ++i) {
-        float age = std::fmod(i * 0.618034f + frame * 0.01f, 1.0f);
-        float angle = i * 2.39996f;
-        float speed = 1.0f + (i % 97) / 97.0f;
+        // Phase, direction and speed from a hash of the particle's number.
+        uint32_t h = (uint32_t)i * 2654435761u;
+        h ^= h >> 15;
+        h *= 2246822519u;
+        h ^= h >> 13;
+        float age = std::fmod((h & 0x3FF) / 1024.0f + frame * 0.01f, 1.0f);
+        float angle = ((h >> 10) & 0x3FF) / 1024.0f * 6.2831853f;
+        float speed = 0.5f + ((h >> 20) & 0x3FF) / 1024.0f;
         float r = age * speed * 2.0f;
         DWORD fade = (DWORD)((1.0f - age) * 255);
         (*particles)[i] = Particle{r * std::cos(angle), -2.0f + 8.0f * age - 8.0f * age * age, 6.0f + r * std::sin(angle),
