@@ -146,6 +146,33 @@ TEST_F(PrimitivesTest, LinesInterpolateColourAlongThemAndFlatShadingTakesTheFirs
     EXPECT_EQ(0x0000FF00u, Pixel(6, 11) & 0xFFFFFF);
 }
 
+TEST_F(PrimitivesTest, AStripDrawsEachJointOnceAndLastPixelOnlyAtItsEnd) {
+    // Added over black, a pixel drawn twice would show 0x80 instead of 0x40.
+    m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    m_Device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    const D3DCOLOR grey = 0xFF404040;
+    ScreenVertex strip[4] = {At(1, 1, grey), At(5, 1, grey), At(5, 5, grey), At(9, 5, grey)};
+    for (BOOL last : {TRUE, FALSE}) {
+        SCOPED_TRACE(last ? "LASTPIXEL" : "no LASTPIXEL");
+        Clear();
+        m_Device->SetRenderState(D3DRS_LASTPIXEL, last);
+        DrawUP(D3DPT_LINESTRIP, 3, strip);
+        EXPECT_EQ(0x404040u, Pixel(5, 1) & 0xFFFFFF);  // the joints, once each
+        EXPECT_EQ(0x404040u, Pixel(5, 5) & 0xFFFFFF);
+        EXPECT_EQ(0x404040u, Pixel(1, 1) & 0xFFFFFF);
+        EXPECT_EQ(last ? 0x404040u : 0u, Pixel(9, 5) & 0xFFFFFF);  // the strip's end
+        EXPECT_EQ(4 + 4 + 4 + (last ? 1 : 0), CoveredCount());
+    }
+    // A list of the same segments: LASTPIXEL draws every line's end, the joints twice.
+    Clear();
+    m_Device->SetRenderState(D3DRS_LASTPIXEL, TRUE);
+    ScreenVertex list[6] = {strip[0], strip[1], strip[1], strip[2], strip[2], strip[3]};
+    DrawUP(D3DPT_LINELIST, 3, list);
+    EXPECT_EQ(0x808080u, Pixel(5, 1) & 0xFFFFFF);
+    EXPECT_EQ(0x404040u, Pixel(9, 5) & 0xFFFFFF);
+}
+
 TEST_F(PrimitivesTest, LineDepthIsInterpolatedAndTested) {
     m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
     m_Device->SetRenderState(D3DRS_ZFUNC, D3DCMP_LESS);

@@ -349,7 +349,8 @@ void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertice
     const RenderTarget target = Target();
     if (target.clip.left >= target.clip.right || target.clip.top >= target.clip.bottom) return;  // scissored away
     m_RenderTarget->Changed();
-    if (states.render[D3DRS_FILLMODE] != D3DFILL_SOLID && type != D3DPT_LINELIST && states.render != m_UnculledRender) {
+    if (states.render[D3DRS_FILLMODE] != D3DFILL_SOLID && type != D3DPT_LINELIST && type != D3DPT_LINESTRIP &&
+        states.render != m_UnculledRender) {
         // Points or edges of the triangles, drawn without culling (culling was done here).
         type = FillModePrimitives(type, vertices);
         Rasterize(type, vertices, UnculledStates());

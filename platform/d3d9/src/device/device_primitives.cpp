@@ -3,7 +3,8 @@
 // A point of size S at (X, Y) is the screen-aligned square (X +- S/2, Y +- S/2), drawn as two
 // triangles under the triangle rules; its colours are the vertex's everywhere, its texture
 // coordinates the vertex's or, with D3DRS_POINTSPRITEENABLE, 0..1 across the square.
-// Lines go to the rasterizer as two ends each (raster_line.cpp draws them).
+// Lines go to the rasterizer as two ends each (raster_line.cpp draws them); a strip's
+// segments are marked as such, since D3DRS_LASTPIXEL then draws the strip's last pixel only.
 #include <cstring>
 
 #include "device.h"
@@ -119,7 +120,8 @@ HRESULT Device::DrawPointsAndLines(const DrawCall& call, const VertexFormat& for
             m_VertexStage.EmitLine(a, b, &m_Primitives);
         }
     }
-    Rasterize(points ? D3DPT_TRIANGLELIST : D3DPT_LINELIST, &m_Primitives, UnculledStates());
+    // A strip's segments go as pairs that remember they were a strip (the last pixel).
+    Rasterize(points ? D3DPT_TRIANGLELIST : call.type, &m_Primitives, UnculledStates());
     return D3D_OK;
 }
 

@@ -646,6 +646,7 @@ void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const Raste
                   int count) {
     switch (type) {
         case D3DPT_LINELIST: DrawLineList(target, states, v, count); break;
+        case D3DPT_LINESTRIP: DrawLineList(target, states, v, count, true); break;
         case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, v, count); break;
         case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, v, count); break;
         default: DrawTriangleFan(target, states, v, count); break;

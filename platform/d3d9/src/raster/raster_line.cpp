@@ -134,10 +134,11 @@ void DrawLine(const Pipeline& p, const RenderTarget& target, const RasterVertex&
 
 }  // namespace
 
-void DrawLineList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count) {
+void DrawLineList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count,
+                  bool strip) {
     const Pipeline p = DecodePipeline(target, states);
     const bool lastPixel = states.render[D3DRS_LASTPIXEL] != FALSE;
-    for (int i = 0; i + 1 < count; i += 2) DrawLine(p, target, v[i], v[i + 1], lastPixel);
+    for (int i = 0; i + 1 < count; i += 2) DrawLine(p, target, v[i], v[i + 1], lastPixel && (!strip || i + 2 >= count));
 }
 
 }  // namespace d3d9impl
