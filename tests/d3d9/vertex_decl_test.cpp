@@ -385,4 +385,69 @@ TEST_F(TransformTest, ProcessVerticesWritesWhatTheVertexStageDrawsAsPreTransform
     dst->Release();
 }
 
+TEST_F(TransformTest, ProcessVerticesKeepsProjectionSpaceOutsideTheFrustumAndLeavesExtraComponents) {
+    struct InVertex {
+        float x, y, z;
+        float u, v;
+    };
+    struct OutVertex {
+        float x, y, z, rhw;
+        float t[3];  // three components where the source has two
+    };
+    const DWORD inFvf = D3DFVF_XYZ | D3DFVF_TEX1;
+    const DWORD outFvf = D3DFVF_XYZRHW | D3DFVF_TEX1 | (1u << 16);  // D3DFVF_TEXCOORDSIZE3(0)
+    const InVertex in[2] = {{1, 1, 4, 0.25f, 0.5f}, {20, 0, 4, 0.75f, 1.0f}};  // the second far right of the view
+    m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    m_Device->SetFVF(inFvf);
+    IDirect3DVertexBuffer9* src = nullptr;
+    IDirect3DVertexBuffer9* dst = nullptr;
+    IDirect3DVertexBuffer9* noFvf = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateVertexBuffer(sizeof in, 0, inFvf, D3DPOOL_MANAGED, &src, nullptr));
+    ASSERT_EQ(D3D_OK, m_Device->CreateVertexBuffer(2 * sizeof(OutVertex), 0, outFvf, D3DPOOL_MANAGED, &dst, nullptr));
+    ASSERT_EQ(D3D_OK, m_Device->CreateVertexBuffer(2 * sizeof(OutVertex), 0, 0, D3DPOOL_MANAGED, &noFvf, nullptr));
+    void* p;
+    src->Lock(0, 0, &p, 0);
+    std::memcpy(p, in, sizeof in);
+    src->Unlock();
+    m_Device->SetStreamSource(0, src, 0, sizeof in[0]);
+    for (BOOL clipping : {TRUE, FALSE}) {
+        SCOPED_TRACE(clipping ? "clipping" : "no clipping");
+        OutVertex out[2];
+        for (OutVertex& o : out) o = OutVertex{0, 0, 0, 0, {7, 7, 7}};
+        dst->Lock(0, 0, &p, 0);
+        std::memcpy(p, out, sizeof out);
+        dst->Unlock();
+        m_Device->SetRenderState(D3DRS_CLIPPING, clipping);
+        ASSERT_EQ(D3D_OK, m_Device->ProcessVertices(0, 0, 2, dst, nullptr, 0));
+        dst->Lock(0, 0, &p, 0);
+        std::memcpy(out, p, sizeof out);
+        dst->Unlock();
+        float sx, sy;
+        Project(1, 1, 4, &sx, &sy);
+        EXPECT_NEAR(sx, out[0].x, 1e-3f);  // inside: on screen
+        EXPECT_NEAR(0.25f, out[0].rhw, 1e-6f);
+        if (clipping) {
+            // Outside: x, y, z, w of projection space.
+            EXPECT_NEAR(20 * m_Projection._11, out[1].x, 1e-4f);
+            EXPECT_NEAR(0.0f, out[1].y, 1e-6f);
+            EXPECT_NEAR(4 * m_Projection._33 + m_Projection._43, out[1].z, 1e-4f);
+            EXPECT_NEAR(4.0f, out[1].rhw, 1e-6f);
+        } else {
+            Project(20, 0, 4, &sx, &sy);
+            EXPECT_NEAR(sx, out[1].x, 1e-2f);
+            EXPECT_NEAR(0.25f, out[1].rhw, 1e-6f);
+        }
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(in[i].u, out[i].t[0]);
+            EXPECT_EQ(in[i].v, out[i].t[1]);
+            EXPECT_EQ(7.0f, out[i].t[2]) << "the component the source lacks is left alone";
+        }
+    }
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->ProcessVertices(0, 0, 1, noFvf, nullptr, 0));  // a buffer without an FVF
+    m_Device->SetStreamSource(0, nullptr, 0, 0);
+    src->Release();
+    dst->Release();
+    noFvf->Release();
+}
+
 }  // namespace

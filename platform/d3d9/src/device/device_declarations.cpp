@@ -127,6 +127,7 @@ HRESULT Device::ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexC
     if (flags & ~(DWORD)D3DPV_DONOTCOPYDATA) return D3DERR_INVALIDCALL;
     // What is written: the declaration's FVF, else the buffer's; positions must be XYZRHW.
     DWORD destFvf = dest->Description().FVF;
+    if (destFvf == 0) return D3DERR_INVALIDCALL;  // the buffer must say what it holds
     if (vertexDecl) {
         VertexDeclaration* d = dynamic_cast<VertexDeclaration*>(vertexDecl);
         if (!d) return D3DERR_INVALIDCALL;
@@ -169,12 +170,21 @@ HRESULT Device::ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexC
         const UINT inSets = TexCoordSets(srcFvf, in, inOffsets, inComponents);
         const UINT outSets = TexCoordSets(destFvf, out, outOffsets, outComponents);
         const bool copyData = !(flags & D3DPV_DONOTCOPYDATA);
+        const bool clipping = m_States.render[D3DRS_CLIPPING] != FALSE;
         uint8_t* base = const_cast<uint8_t*>(dest->Data()) + (size_t)destIndex * out.size;
         const uint8_t* source = call.vertices + (size_t)call.baseVertex * call.stride;
         for (UINT i = 0; i < vertexCount; ++i) {
             const RasterVertex r = m_VertexStage.Projected(i);
             uint8_t* v = base + (size_t)i * out.size;
-            std::memcpy(v, &r.x, 16);  // x, y, z, rhw
+            // Inside the view frustum (or without clipping): on screen. Outside: the
+            // position in projection space, as the documentation gives.
+            if (!clipping || m_VertexStage.InsideFrustum(i)) {
+                std::memcpy(v, &r.x, 16);  // x, y, z, rhw
+            } else {
+                float clip[4];
+                m_VertexStage.ClipPosition(i, clip);
+                std::memcpy(v, clip, 16);
+            }
             if (out.diffuse >= 0) std::memcpy(v + out.diffuse, &r.diffuse, 4);
             if (out.specular >= 0) std::memcpy(v + out.specular, &r.specular, 4);
             if (!copyData) continue;
@@ -182,13 +192,11 @@ HRESULT Device::ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexC
                 float size = m_VertexStage.PointSizeOf(i);
                 std::memcpy(v + out.psize, &size, 4);
             }
-            // Texture coordinates pass through unchanged, set by set.
+            // Texture coordinates pass through unchanged, set by set; components the
+            // source does not have are left as the destination holds them.
             const uint8_t* src = source + (size_t)i * call.stride;
-            for (UINT k = 0; k < outSets; ++k) {
-                float t[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                if (k < inSets) std::memcpy(t, src + inOffsets[k], 4 * (size_t)std::min(inComponents[k], 4u));
-                std::memcpy(v + outOffsets[k], t, 4 * (size_t)outComponents[k]);
-            }
+            for (UINT k = 0; k < std::min(inSets, outSets); ++k)
+                std::memcpy(v + outOffsets[k], src + inOffsets[k], 4 * (size_t)std::min(inComponents[k], outComponents[k]));
         }
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

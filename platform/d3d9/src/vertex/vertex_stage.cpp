@@ -291,6 +291,13 @@ float VertexStage::PointSize(const uint8_t* src, const float p[3], const float* 
     return ClampPointSize(m_Render, size);
 }
 
+bool VertexStage::InsideFrustum(uint32_t a) const {
+    const ClipVertex& v = m_Vertices[a];
+    for (int plane = 0; plane < 6; ++plane)
+        if (!(d3d9impl::Distance(v.x, v.y, v.z, v.w, plane, 1.0f, 1.0f) >= 0.0f)) return false;
+    return true;
+}
+
 bool VertexStage::EmitPoint(uint32_t a, RasterVertex* out, float* size) const {
     if (m_Vertices[a].outcode != 0) return false;
     *out = m_Projected[a];

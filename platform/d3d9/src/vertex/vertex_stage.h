@@ -71,6 +71,12 @@ public:
     // A processed vertex on screen whatever the clip planes say (ProcessVertices), and its
     // point size (when the stage worked out point sizes).
     RasterVertex Projected(uint32_t a) const { return Project(m_Vertices[a]); }
+    // Whether a processed vertex lies inside the view frustum (-w <= x, y <= w, 0 <= z <= w),
+    // and its clip-space position x, y, z, w.
+    bool InsideFrustum(uint32_t a) const;
+    void ClipPosition(uint32_t a, float out[4]) const {
+        out[0] = m_Vertices[a].x, out[1] = m_Vertices[a].y, out[2] = m_Vertices[a].z, out[3] = m_Vertices[a].w;
+    }
     float PointSizeOf(uint32_t a) const { return m_Vertices[a].pointSize; }
 
 private:
