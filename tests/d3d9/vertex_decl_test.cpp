@@ -158,6 +158,24 @@ TEST_F(VertexDeclTest, SetFVFMakesTheEquivalentDeclarationAndGetFVFGivesTheFVFOf
         m_Device->SetVertexDeclaration(nullptr);
         made->Release();
     }
+    // SetFVF after a declaration: the FVF's own layout is current, not the declaration.
+    {
+        IDirect3DVertexDeclaration9* made = Make(cases[1].elements);
+        m_Device->SetVertexDeclaration(made);
+        m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+        IDirect3DVertexDeclaration9* current = nullptr;
+        ASSERT_EQ(D3D_OK, m_Device->GetVertexDeclaration(&current));
+        EXPECT_NE(made, current);
+        EXPECT_TRUE(SameElements(cases[0].elements, ElementsOf(current)));
+        current->Release();
+        made->Release();
+        // Nothing set at all: no declaration.
+        m_Device->SetFVF(0);
+        current = reinterpret_cast<IDirect3DVertexDeclaration9*>(1);
+        EXPECT_EQ(D3D_OK, m_Device->GetVertexDeclaration(&current));
+        EXPECT_EQ(nullptr, current);
+        EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->GetVertexDeclaration(nullptr));
+    }
     // Layouts no FVF has: GetFVF gives 0.
     const std::vector<E> noFvf[] = {
         {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, {1, 0, D3DDECLTYPE_D3DCOLOR, 0, D3DDECLUSAGE_COLOR, 0},
