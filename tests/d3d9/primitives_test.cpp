@@ -146,6 +146,22 @@ TEST_F(PrimitivesTest, LinesInterpolateColourAlongThemAndFlatShadingTakesTheFirs
     EXPECT_EQ(0x0000FF00u, Pixel(6, 11) & 0xFFFFFF);
 }
 
+TEST_F(PrimitivesTest, LineColoursFollowPerspectiveWhenTheEndsDifferInDepth) {
+    m_Device->SetRenderState(D3DRS_LASTPIXEL, FALSE);
+    // 1/w of 1 at the red end, 0.25 at the blue one: at screen fraction s the colour
+    // fraction is s * 0.25 / ((1 - s) + s * 0.25).
+    ScreenVertex v[2] = {At(0, 4, 0xFFFF0000), At(8, 4, 0xFF0000FF)};
+    v[1].rhw = 0.25f;
+    DrawUP(D3DPT_LINELIST, 1, v);
+    for (int x = 0; x < 8; ++x) {
+        SCOPED_TRACE(x);
+        const double s = x / 8.0, t = s * 0.25 / ((1 - s) + s * 0.25);
+        const uint32_t p = Pixel(x, 4);
+        EXPECT_NEAR((int)((p >> 16) & 0xFF), std::lround(255.0 * (1 - t)), 1);
+        EXPECT_NEAR((int)(p & 0xFF), std::lround(255.0 * t), 1);
+    }
+}
+
 TEST_F(PrimitivesTest, AStripDrawsEachJointOnceAndLastPixelOnlyAtItsEnd) {
     // Added over black, a pixel drawn twice would show 0x80 instead of 0x40.
     m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);

@@ -92,6 +92,27 @@ bool MeetsDiamond(int64_t x0, int64_t y0, int64_t x1, int64_t y1, bool yMajor) {
 
 inline int64_t RoundTo256(float f) { return (int64_t)std::llround((double)f * 256.0); }
 
+// The line's values at perspective-correct parameter t (colours, texture coordinates);
+// with flat shading the colours stay a's.
+RasterVertex Between(const Pipeline& p, const RasterVertex& a, const RasterVertex& b, double t) {
+    RasterVertex m = a;
+    if (!p.flatShade) {
+        auto mix = [t](uint32_t c0, uint32_t c1) {
+            uint32_t out = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                double v = ((c0 >> shift) & 0xFF) * (1.0 - t) + ((c1 >> shift) & 0xFF) * t;
+                out |= (uint32_t)std::clamp<long>(std::lround(v), 0, 255) << shift;
+            }
+            return out;
+        };
+        m.diffuse = mix(a.diffuse, b.diffuse);
+        m.specular = mix(a.specular, b.specular);
+    }
+    m.u = (float)(a.u * (1.0 - t) + b.u * t);
+    m.v = (float)(a.v * (1.0 - t) + b.v * t);
+    return m;
+}
+
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
 void DrawLine(const Pipeline& p, const RenderTarget& target, const RasterVertex& a, const RasterVertex& b,
@@ -101,6 +122,10 @@ void DrawLine(const Pipeline& p, const RenderTarget& target, const RasterVertex&
     const int64_t X0 = RoundTo256(a.x), Y0 = RoundTo256(a.y), X1 = RoundTo256(b.x), Y1 = RoundTo256(b.y);
     const int64_t dx = X1 - X0, dy = Y1 - Y0;
     const bool yMajor = std::llabs(dy) > std::llabs(dx);
+    // Ends at different depths (1/w): colours and texture coordinates are interpolated in
+    // perspective, pixel by pixel; depth stays linear on screen, as for triangles.
+    const bool perspective = a.rhw != b.rhw && a.rhw > 0.0f && b.rhw > 0.0f && std::isfinite(a.rhw) &&
+                             std::isfinite(b.rhw);
     // Along the major axis every pixel from one end to the other, and across it the few
     // rows (or columns) near the line there; the exact test decides.
     const int64_t major0 = yMajor ? Y0 : X0, major1 = yMajor ? Y1 : X1;
@@ -122,12 +147,30 @@ void DrawLine(const Pipeline& p, const RenderTarget& target, const RasterVertex&
             const int64_t rx0 = X0 - px * 256, ry0 = Y0 - py * 256, rx1 = X1 - px * 256, ry1 = Y1 - py * 256;
             if (!MeetsDiamond(rx0, ry0, rx1, ry1, yMajor)) continue;
             if (!lastPixel && InDiamond(rx1 + ry1, rx1 - ry1, yMajor)) continue;  // ends inside: not left
-            s.x0 = (int)px;
-            s.x1 = (int)px + 1;
-            s.y0 = (int)py;
-            s.y1 = (int)py + 1;
-            for (int e = 0; e < 3; ++e) s.a[e] = s.b[e] = s.e[e] = 0;
-            DrawTriangleGeneral(p, target, s);
+            TriangleSetup* pixel = &s;
+            TriangleSetup at;
+            if (perspective) {
+                // The pixel centre's place along the line on screen, then in perspective.
+                double ts = ((double)(px * 256 - X0) * dx + (double)(py * 256 - Y0) * dy) / ((double)dx * dx + (double)dy * dy);
+                ts = std::clamp(ts, 0.0, 1.0);
+                const double tp = ts * b.rhw / ((1.0 - ts) * a.rhw + ts * b.rhw);
+                RasterVertex m = Between(p, a, b, tp), next;
+                m.x = (float)px;
+                m.y = (float)py;
+                next = m;
+                next.x += 1.0f;
+                if (!SetupLinePlanes(p, m, next, &at)) continue;
+                at.depth = Plane{PlaneAt(s.depth, s, (int)px, (int)py), 0, 0};  // with its bias
+                at.constantDepth = true;
+                at.linear = s.linear;
+                pixel = &at;
+            }
+            pixel->x0 = (int)px;
+            pixel->x1 = (int)px + 1;
+            pixel->y0 = (int)py;
+            pixel->y1 = (int)py + 1;
+            for (int e = 0; e < 3; ++e) pixel->a[e] = pixel->b[e] = pixel->e[e] = 0;
+            DrawTriangleGeneral(p, target, *pixel);
         }
     }
 }
