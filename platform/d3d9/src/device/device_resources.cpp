@@ -53,7 +53,8 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->MaxVertexBlendMatrices = kMaxBlendMatrices;
     caps->MaxVertexBlendMatrixIndex = kMaxBlendMatrixIndex;
     caps->MaxPointSize = kMaxPointSize;
-    caps->FVFCaps = D3DFVFCAPS_PSIZE | 8;  // eight sets of texture coordinates in a vertex
+    // Per-vertex point sizes; as many coordinate sets at once as textures are blended.
+    caps->FVFCaps = D3DFVFCAPS_PSIZE | (caps->MaxSimultaneousTextures & D3DFVFCAPS_TEXCOORDCOUNTMASK);
     return D3D_OK;
 }
 
