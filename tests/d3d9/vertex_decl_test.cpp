@@ -308,6 +308,23 @@ TEST_F(VertexDeclTest, DeclarationsDrawWhatTheirFVFDrawsFromOneStreamOrTwo) {
         m_Device->SetVertexDeclaration(nullptr);
         d->Release();
     }
+    // A declaration that reads streams 1 and 2 only: stream 0 may stay unset.
+    {
+        IDirect3DVertexDeclaration9* d = Make({{1, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITIONT, 0},
+                                               {2, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_COLOR, 0}, kEnd});
+        ASSERT_EQ(D3D_OK, m_Device->SetVertexDeclaration(d));
+        m_Device->SetStreamSource(0, nullptr, 0, 0);
+        m_Device->SetStreamSource(1, vb0, 0, sizeof positions[0]);
+        m_Device->SetStreamSource(2, vb1, 0, sizeof colors[0]);
+        Clear();
+        ASSERT_EQ(D3D_OK, m_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 2, 3));
+        EXPECT_EQ(reference, Pixels());
+        m_Device->SetStreamSource(2, nullptr, 0, 0);
+        EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawPrimitive(D3DPT_TRIANGLELIST, 2, 3));  // colours missing
+        m_Device->SetStreamSource(1, nullptr, 0, 0);
+        m_Device->SetVertexDeclaration(nullptr);
+        d->Release();
+    }
     // GetStreamSource gives back what stream 1 holds.
     m_Device->SetStreamSource(1, vb1, 16, 16);
     IDirect3DVertexBuffer9* got = nullptr;

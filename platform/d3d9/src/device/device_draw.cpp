@@ -143,8 +143,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    if (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size()) return D3DERR_INVALIDCALL;
     UINT count = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    // A declaration read from other streams may leave stream 0 unset.
+    if (!m_Stream && m_Declaration && !m_Declaration->Direct())
+        return Draw(DrawCall{type, primitiveCount, nullptr, 0, 0, (int64_t)startVertex, nullptr, false, 0, count});
+    if (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size()) return D3DERR_INVALIDCALL;
     uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
     return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
                          (int64_t)startVertex, nullptr, false, 0, count});
@@ -152,13 +155,18 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                      UINT numVertices, UINT startIndex, UINT primitiveCount) {
-    if (!m_Stream || !m_IndexBuffer || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size())
+    const bool otherStreams = !m_Stream && m_Declaration && !m_Declaration->Direct();
+    if (!m_IndexBuffer || (!otherStreams && (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size())))
         return D3DERR_INVALIDCALL;
     const bool index32 = m_IndexBuffer->Description().Format == D3DFMT_INDEX32;
     const UINT indexSize = index32 ? 4 : 2;
     uint64_t indexCount = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
     // The indices read must lie inside the index buffer.
     if (((uint64_t)startIndex + indexCount) * indexSize > m_IndexBuffer->Size()) return D3DERR_INVALIDCALL;
+    if (otherStreams)
+        return Draw(DrawCall{type, primitiveCount, nullptr, 0, 0, (int64_t)baseVertexIndex,
+                             m_IndexBuffer->Data() + (size_t)startIndex * indexSize, index32, minVertexIndex,
+                             numVertices});
     uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
     return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
                          (int64_t)baseVertexIndex, m_IndexBuffer->Data() + (size_t)startIndex * indexSize, index32,
