@@ -1,5 +1,5 @@
 // Bases of the tests' stand-in devices and textures: the calls those stand-ins have no
-// use for (surfaces, render targets, scissor rectangle, clip planes) refuse as a device
+// use for (surfaces, render targets, scissor rectangle, clip planes, vertex declarations) refuse as a device
 // without them would, so that each stand-in writes only what its test needs.
 #pragma once
 
@@ -40,6 +40,14 @@ public:
     HRESULT GetScissorRect(RECT*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetClipPlane(DWORD, const float*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetClipPlane(DWORD, float*) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9*, IDirect3DVertexDeclaration9**) override {
+        return D3DERR_INVALIDCALL;
+    }
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9*) override { return D3DERR_INVALIDCALL; }
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9**) override { return D3DERR_INVALIDCALL; }
+    HRESULT ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) override {
+        return D3DERR_INVALIDCALL;
+    }
 };
 
 class Texture : public IDirect3DTexture9 {

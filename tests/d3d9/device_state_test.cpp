@@ -237,7 +237,7 @@ TEST_F(DeviceStateTest, SceneBracketsDrawing) {
     EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]));
     EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, 16));  // stride too small
     EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 0, quad, sizeof quad[0]));
-    EXPECT_EQ(D3DERR_NOTAVAILABLE, m_Device->DrawPrimitiveUP(D3DPT_LINELIST, 1, quad, sizeof quad[0]));
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->DrawPrimitiveUP((D3DPRIMITIVETYPE)7, 1, quad, sizeof quad[0]));  // no such type
     m_Device->SetFVF(D3DFVF_XYZB1 | D3DFVF_DIFFUSE);  // blended positions are drawn (one weight, blending off)
     EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof quad[0]));
     EXPECT_EQ(D3D_OK, m_Device->EndScene());

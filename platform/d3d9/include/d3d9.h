@@ -668,6 +668,11 @@ enum D3DTEXTUREOP {
 #define D3DPMISCCAPS_SEPARATEALPHABLEND 0x00020000L
 #define D3DPRASTERCAPS_ZTEST 0x00000010L
 #define D3DPRASTERCAPS_SCISSORTEST 0x01000000L
+#define D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS 0x02000000L
+#define D3DPRASTERCAPS_DEPTHBIAS 0x04000000L
+#define D3DFVFCAPS_TEXCOORDCOUNTMASK 0x0000ffffL
+#define D3DFVFCAPS_DONOTSTRIPELEMENTS 0x00080000L
+#define D3DFVFCAPS_PSIZE 0x00100000L
 #define D3DSTENCILCAPS_KEEP 0x00000001L
 #define D3DSTENCILCAPS_ZERO 0x00000002L
 #define D3DSTENCILCAPS_REPLACE 0x00000004L
@@ -707,7 +712,75 @@ struct D3DCAPS9 {
     DWORD DevCaps2;
     DWORD MaxVertexBlendMatrices;     // matrices one vertex blends (D3DRS_VERTEXBLEND + 1)
     DWORD MaxVertexBlendMatrixIndex;  // highest D3DTS_WORLDMATRIX index of indexed blending
+    float MaxPointSize;               // largest point drawn, in pixels (D3DRS_POINTSIZE_MAX is cut to it)
+    DWORD FVFCaps;                    // texture coordinate sets; D3DFVFCAPS_PSIZE: per-vertex point sizes
 };
+
+// ---- Vertex declarations -----------------------------------------------------------
+enum D3DDECLTYPE {
+    D3DDECLTYPE_FLOAT1 = 0,
+    D3DDECLTYPE_FLOAT2 = 1,
+    D3DDECLTYPE_FLOAT3 = 2,
+    D3DDECLTYPE_FLOAT4 = 3,
+    D3DDECLTYPE_D3DCOLOR = 4,
+    D3DDECLTYPE_UBYTE4 = 5,
+    D3DDECLTYPE_SHORT2 = 6,
+    D3DDECLTYPE_SHORT4 = 7,
+    D3DDECLTYPE_UBYTE4N = 8,
+    D3DDECLTYPE_SHORT2N = 9,
+    D3DDECLTYPE_SHORT4N = 10,
+    D3DDECLTYPE_USHORT2N = 11,
+    D3DDECLTYPE_USHORT4N = 12,
+    D3DDECLTYPE_UDEC3 = 13,
+    D3DDECLTYPE_DEC3N = 14,
+    D3DDECLTYPE_FLOAT16_2 = 15,
+    D3DDECLTYPE_FLOAT16_4 = 16,
+    D3DDECLTYPE_UNUSED = 17
+};
+
+enum D3DDECLMETHOD {
+    D3DDECLMETHOD_DEFAULT = 0,
+    D3DDECLMETHOD_PARTIALU = 1,
+    D3DDECLMETHOD_PARTIALV = 2,
+    D3DDECLMETHOD_CROSSUV = 3,
+    D3DDECLMETHOD_UV = 4,
+    D3DDECLMETHOD_LOOKUP = 5,
+    D3DDECLMETHOD_LOOKUPPRESAMPLED = 6
+};
+
+enum D3DDECLUSAGE {
+    D3DDECLUSAGE_POSITION = 0,
+    D3DDECLUSAGE_BLENDWEIGHT = 1,
+    D3DDECLUSAGE_BLENDINDICES = 2,
+    D3DDECLUSAGE_NORMAL = 3,
+    D3DDECLUSAGE_PSIZE = 4,
+    D3DDECLUSAGE_TEXCOORD = 5,
+    D3DDECLUSAGE_TANGENT = 6,
+    D3DDECLUSAGE_BINORMAL = 7,
+    D3DDECLUSAGE_TESSFACTOR = 8,
+    D3DDECLUSAGE_POSITIONT = 9,
+    D3DDECLUSAGE_COLOR = 10,
+    D3DDECLUSAGE_FOG = 11,
+    D3DDECLUSAGE_DEPTH = 12,
+    D3DDECLUSAGE_SAMPLE = 13
+};
+
+// One element of a vertex declaration: where a value lies (stream, byte offset), its type
+// and what it means (usage and usage index). A declaration ends with D3DDECL_END().
+struct D3DVERTEXELEMENT9 {
+    WORD Stream;
+    WORD Offset;
+    BYTE Type;
+    BYTE Method;
+    BYTE Usage;
+    BYTE UsageIndex;
+};
+#define D3DDECL_END() {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}
+#define MAXD3DDECLLENGTH 64
+#define MAX_FVF_DECL_SIZE (MAXD3DDECLLENGTH + 1)
+
+// ProcessVertices: leave out what the destination format has beyond positions.
+#define D3DPV_DONOTCOPYDATA (1 << 0)
 
 // ---- Interfaces -----------------------------------------------------------------
 struct RGNDATA;
@@ -717,6 +790,7 @@ struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
+struct IDirect3DVertexDeclaration9;
 struct IDirect3DSurface9;
 
 // A rectangle of pixels in memory: a back buffer, render target, depth-stencil surface,
@@ -762,6 +836,13 @@ struct IDirect3DIndexBuffer9 : public IUnknown {
     virtual HRESULT Lock(UINT offsetToLock, UINT sizeToLock, void** data, DWORD flags) = 0;
     virtual HRESULT Unlock() = 0;
     virtual HRESULT GetDesc(D3DINDEXBUFFER_DESC* desc) = 0;
+};
+
+// The layout of the vertices that draws read, over the streams: made by the device.
+struct IDirect3DVertexDeclaration9 : public IUnknown {
+    virtual HRESULT GetDevice(IDirect3DDevice9** device) = 0;
+    // The elements with the closing D3DDECL_END(); with elements null, only their number.
+    virtual HRESULT GetDeclaration(D3DVERTEXELEMENT9* elements, UINT* numElements) = 0;
 };
 
 // The rendering device: back buffer, depth buffer, states and drawing.
@@ -864,6 +945,20 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT GetScissorRect(RECT* rect) = 0;
     virtual HRESULT SetClipPlane(DWORD index, const float* plane) = 0;
     virtual HRESULT GetClipPlane(DWORD index, float* plane) = 0;
+
+    // Vertex declarations: what draws read from streams 0-7. SetFVF makes a declaration
+    // equal to the FVF current; after SetVertexDeclaration, GetFVF gives the declaration's
+    // FVF, or 0 when no FVF describes it.
+    virtual HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                            IDirect3DVertexDeclaration9** declaration) = 0;
+    virtual HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) = 0;
+    virtual HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) = 0;
+    // Transforms, lights and projects vertexCount vertices from the streams (from srcStartIndex)
+    // into destBuffer from destIndex, as pre-transformed (XYZRHW) vertices of destBuffer's FVF
+    // (or of vertexDecl when given).
+    virtual HRESULT ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexCount,
+                                    IDirect3DVertexBuffer9* destBuffer, IDirect3DVertexDeclaration9* vertexDecl,
+                                    DWORD flags) = 0;
 };
 
 // The Direct3D object: adapters and device creation.
@@ -899,6 +994,10 @@ struct ComInterfaceId<IDirect3DVertexBuffer9> {
     static constexpr GUID value{0xB64BB1B5, 0xFD70, 0x4DF6, {0xBF, 0x91, 0x19, 0xD0, 0xA1, 0x24, 0x55, 0xE3}};
 };
 template <>
+struct ComInterfaceId<IDirect3DVertexDeclaration9> {
+    static constexpr GUID value{0xDD13C59C, 0x36FA, 0x4098, {0xA8, 0xFB, 0xC7, 0xED, 0x39, 0xDC, 0x85, 0x46}};
+};
+template <>
 struct ComInterfaceId<IDirect3DIndexBuffer9> {
     static constexpr GUID value{0x7C9DD65E, 0xD3F7, 0x4529, {0xAC, 0xEE, 0x78, 0x58, 0x30, 0xAC, 0xDE, 0x35}};
 };
@@ -916,6 +1015,7 @@ typedef IDirect3DSurface9* PDIRECT3DSURFACE9;
 typedef IDirect3DVertexBuffer9* LPDIRECT3DVERTEXBUFFER9;
 typedef IDirect3DVertexBuffer9* PDIRECT3DVERTEXBUFFER9;
 typedef IDirect3DIndexBuffer9* LPDIRECT3DINDEXBUFFER9;
+typedef IDirect3DVertexDeclaration9* LPDIRECT3DVERTEXDECLARATION9;
 typedef IDirect3DIndexBuffer9* PDIRECT3DINDEXBUFFER9;
 
 // Creates the Direct3D object; null on failure.

@@ -206,6 +206,13 @@ HRESULT D3DXComputeBoundingSphere(const D3DXVECTOR3* firstPosition, DWORD numVer
 // The size in bytes of one vertex of the format.
 UINT D3DXGetFVFVertexSize(DWORD fvf);
 
+// The vertex declaration of an FVF's layout, closed by D3DDECL_END(); D3DERR_INVALIDCALL
+// for an FVF without a position or with more than eight sets of texture coordinates.
+HRESULT D3DXDeclaratorFromFVF(DWORD fvf, D3DVERTEXELEMENT9 declarator[MAX_FVF_DECL_SIZE]);
+// The FVF whose layout is exactly the declaration's (stream 0, the FVF's order and
+// places); D3DERR_INVALIDCALL when no FVF describes it.
+HRESULT D3DXFVFFromDeclarator(const D3DVERTEXELEMENT9* declarator, DWORD* fvf);
+
 // The smallest box that holds every position.
 HRESULT D3DXComputeBoundingBox(const D3DXVECTOR3* firstPosition, DWORD numVertices, DWORD stride, D3DXVECTOR3* min,
                                D3DXVECTOR3* max);

@@ -83,6 +83,9 @@ Device::~Device() {
     if (m_Queue) m_Queue->Discard();
     UnbindTextures();
     ReleaseStreams();
+    ReleaseMoreStreams();
+    if (m_Declaration) m_Declaration->Release();
+    if (m_FvfDeclaration) m_FvfDeclaration->Release();
     ReleaseTargets();
     if (m_Parent) m_Parent->Release();
 }
@@ -127,6 +130,9 @@ void Device::RestoreDefaults() {
     SetDefaultStates(&m_States, m_Params.EnableAutoDepthStencil != FALSE);
     UnbindTextures();
     ReleaseStreams();
+    ReleaseMoreStreams();
+    if (m_Declaration) m_Declaration->Release();
+    m_Declaration = nullptr;
     m_Fvf = 0;
     std::fill(m_Transforms.begin(), m_Transforms.end(), Identity());
     m_Material = D3DMATERIAL9{};

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "declaration.h"
 #include "device_states.h"
 #include "surface.h"
 #include "frame_stats.h"
@@ -113,6 +114,13 @@ public:
     HRESULT GetScissorRect(RECT* rect) override;
     HRESULT SetClipPlane(DWORD index, const float* plane) override;
     HRESULT GetClipPlane(DWORD index, float* plane) override;
+    // Vertex declarations, streams 1-7 and ProcessVertices: device_declarations.cpp.
+    HRESULT CreateVertexDeclaration(const D3DVERTEXELEMENT9* elements,
+                                    IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT SetVertexDeclaration(IDirect3DVertexDeclaration9* declaration) override;
+    HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) override;
+    HRESULT ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexCount, IDirect3DVertexBuffer9* destBuffer,
+                            IDirect3DVertexDeclaration9* vertexDecl, DWORD flags) override;
 
     // For the test interface: the buffers as they are now.
     const D3DPRESENT_PARAMETERS& Parameters() const { return m_Params; }
@@ -153,8 +161,25 @@ private:
     static constexpr UINT kMaxPrimitives = 0xFFFFF;
     static constexpr size_t kMaxActiveLights = 8;
     HRESULT Draw(const DrawCall& call);
+    // The draw with its vertices read as the given FVF.
+    HRESULT DrawFvf(const DrawCall& call, DWORD fvf);
+    // A draw through a declaration that no FVF describes: its vertices gathered first.
+    HRESULT DrawDeclared(const DrawCall& call);
+    // Where each stream's vertices are for a draw (stream 0 as the call reads it).
+    void StreamViews(const DrawCall& call, StreamView views[kMaxStreams]) const;
+    void ReleaseMoreStreams();
     HRESULT DrawPretransformed(const DrawCall& call, const VertexFormat& format);
     HRESULT DrawUntransformed(const DrawCall& call, const VertexFormat& format);
+    // Points and lines (device_primitives.cpp): points become screen-aligned squares of two
+    // triangles each, lines go to the rasterizer as lists of two ends.
+    HRESULT DrawPointsAndLines(const DrawCall& call, const VertexFormat& format);
+    // Transforms and lights the draw's vertices in the vertex stage.
+    void TransformVertices(const DrawCall& call, const VertexFormat& format, bool pointSizes);
+    // Triangles under D3DFILL_POINT or D3DFILL_WIREFRAME: their corners or edges, for the
+    // triangles that culling keeps. Returns the primitive type they are now drawn as.
+    D3DPRIMITIVETYPE FillModePrimitives(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices);
+    // The render states for what the device drew itself from points or triangle edges: no culling.
+    RasterStates UnculledStates();
     RasterStates States();
     // Draws the vertices now or queues them (taking them over: see DrawQueue::Add).
     void Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states);
@@ -214,11 +239,23 @@ private:
     UINT m_StreamOffset = 0;
     UINT m_StreamStride = 0;
     IndexBuffer* m_IndexBuffer = nullptr;
+    struct StreamSlot {
+        VertexBuffer* buffer;  // held
+        UINT offset, stride;
+    };
+    StreamSlot m_MoreStreams[kMaxStreams] = {};  // streams 1-7 (stream 0 is m_Stream)
+    VertexDeclaration* m_Declaration = nullptr;  // set by SetVertexDeclaration (held); null after SetFVF
+    VertexDeclaration* m_FvfDeclaration = nullptr;  // what GetVertexDeclaration gives for m_FvfDeclared
+    DWORD m_FvfDeclared = 0;
+    std::vector<uint8_t> m_Gathered;  // vertices of a declaration, in its FVF layout
     bool m_InScene = false;
     Loss m_Loss = Loss::None;
     int m_ForcedLostChecks = 0;
     std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
     std::vector<RasterVertex> m_Triangles;  // triangles as a list, three vertices each
+    std::vector<RasterVertex> m_Primitives;  // points as squares, lines or triangle edges
+    std::vector<float> m_PointSizes;         // of the decoded pre-transformed vertices
+    DWORD m_UnculledRender[kRenderStateCount] = {};
     VertexStage m_VertexStage;
     std::unique_ptr<Workers> m_Workers;
     std::shared_ptr<DrawQueue> m_Queue;  // textures made here hold it weakly, to draw it before they change

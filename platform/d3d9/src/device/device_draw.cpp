@@ -19,6 +19,9 @@ namespace {
 
 UINT VertexCount(D3DPRIMITIVETYPE type, UINT primitives) {
     switch (type) {
+        case D3DPT_POINTLIST: return primitives;
+        case D3DPT_LINELIST: return primitives * 2;
+        case D3DPT_LINESTRIP: return primitives + 1;
         case D3DPT_TRIANGLELIST: return primitives * 3;
         case D3DPT_TRIANGLESTRIP:
         case D3DPT_TRIANGLEFAN: return primitives + 2;
@@ -140,8 +143,11 @@ HRESULT Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitiveCount, cons
 }
 
 HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount) {
-    if (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size()) return D3DERR_INVALIDCALL;
     UINT count = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
+    // A declaration read from other streams may leave stream 0 unset.
+    if (!m_Stream && m_Declaration && !m_Declaration->Direct())
+        return Draw(DrawCall{type, primitiveCount, nullptr, 0, 0, (int64_t)startVertex, nullptr, false, 0, count});
+    if (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size()) return D3DERR_INVALIDCALL;
     uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
     return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
                          (int64_t)startVertex, nullptr, false, 0, count});
@@ -149,13 +155,18 @@ HRESULT Device::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT prim
 
 HRESULT Device::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, INT baseVertexIndex, UINT minVertexIndex,
                                      UINT numVertices, UINT startIndex, UINT primitiveCount) {
-    if (!m_Stream || !m_IndexBuffer || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size())
+    const bool otherStreams = !m_Stream && m_Declaration && !m_Declaration->Direct();
+    if (!m_IndexBuffer || (!otherStreams && (!m_Stream || m_StreamStride == 0 || m_StreamOffset > m_Stream->Size())))
         return D3DERR_INVALIDCALL;
     const bool index32 = m_IndexBuffer->Description().Format == D3DFMT_INDEX32;
     const UINT indexSize = index32 ? 4 : 2;
     uint64_t indexCount = VertexCount(type, std::min(primitiveCount, kMaxPrimitives + 1));
     // The indices read must lie inside the index buffer.
     if (((uint64_t)startIndex + indexCount) * indexSize > m_IndexBuffer->Size()) return D3DERR_INVALIDCALL;
+    if (otherStreams)
+        return Draw(DrawCall{type, primitiveCount, nullptr, 0, 0, (int64_t)baseVertexIndex,
+                             m_IndexBuffer->Data() + (size_t)startIndex * indexSize, index32, minVertexIndex,
+                             numVertices});
     uint64_t available = (m_Stream->Size() - m_StreamOffset) / m_StreamStride;
     return Draw(DrawCall{type, primitiveCount, m_Stream->Data() + m_StreamOffset, m_StreamStride, available,
                          (int64_t)baseVertexIndex, m_IndexBuffer->Data() + (size_t)startIndex * indexSize, index32,
@@ -221,17 +232,20 @@ void ForEachTriangle(D3DPRIMITIVETYPE type, UINT primitives, bool flatFirst, Emi
 }  // namespace
 
 HRESULT Device::Draw(const DrawCall& call) {
+    if (m_Declaration && !m_Declaration->Direct()) return DrawDeclared(call);
+    return DrawFvf(call, m_Fvf);
+}
+
+HRESULT Device::DrawFvf(const DrawCall& call, DWORD fvf) {
     if (!m_InScene) return D3DERR_INVALIDCALL;
     if (call.primitiveCount == 0) return D3DERR_INVALIDCALL;
-    // Triangles only: lines and points are not drawn by this device.
-    if (call.type != D3DPT_TRIANGLELIST && call.type != D3DPT_TRIANGLESTRIP && call.type != D3DPT_TRIANGLEFAN)
-        return D3DERR_NOTAVAILABLE;
+    if (call.type < D3DPT_POINTLIST || call.type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
     // As many primitives per call as hardware of the time allowed.
     if (call.primitiveCount > kMaxPrimitives) return D3DERR_INVALIDCALL;
     // A depth surface smaller than the render target is refused (as the debug runtime does).
     if (!DepthCoversTarget()) return D3DERR_INVALIDCALL;
     VertexFormat format;
-    if (!DecodeVertexFormat(m_Fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &format) || call.stride < format.size)
+    if (!DecodeVertexFormat(fvf, m_States.stage[0][D3DTSS_TEXCOORDINDEX], &format) || call.stride < format.size)
         return D3DERR_INVALIDCALL;
     if (!format.pretransformed && !BlendDrawable(m_States.render, format.blend)) return D3DERR_INVALIDCALL;
     // The vertices the draw may use must all be there.
@@ -239,6 +253,8 @@ HRESULT Device::Draw(const DrawCall& call) {
     if (call.vertexCount == 0 || first < 0 || (uint64_t)first + call.vertexCount > call.vertexLimit)
         return D3DERR_INVALIDCALL;
     try {
+        if (call.type == D3DPT_POINTLIST || call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP)
+            return DrawPointsAndLines(call, format);
         return format.pretransformed ? DrawPretransformed(call, format) : DrawUntransformed(call, format);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -286,7 +302,26 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
 }
 
 HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& format) {
+    TransformVertices(call, format, false);
+    m_Triangles.clear();
+    IndexReader index{call.indices, call.index32};
+    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
+        uint32_t ia = a, ib = b, ic = c;
+        if (call.indices) {
+            ia = index(a) - call.firstVertex;
+            ib = index(b) - call.firstVertex;
+            ic = index(c) - call.firstVertex;
+            if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
+        }
+        m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
+    });
+    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
+    return D3D_OK;
+}
+
+void Device::TransformVertices(const DrawCall& call, const VertexFormat& format, bool pointSizes) {
     VertexStageState state;
+    state.pointSizes = pointSizes;
     state.render = m_States.render;
     state.world = m_Transforms[D3DTS_WORLD];
     state.view = m_Transforms[D3DTS_VIEW];
@@ -314,21 +349,6 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
                                   (UINT)((uint64_t)count * (part + 1) / parts));
         });
     }
-
-    m_Triangles.clear();
-    IndexReader index{call.indices, call.index32};
-    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
-        uint32_t ia = a, ib = b, ic = c;
-        if (call.indices) {
-            ia = index(a) - call.firstVertex;
-            ib = index(b) - call.firstVertex;
-            ic = index(c) - call.firstVertex;
-            if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
-        }
-        m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
-    });
-    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
-    return D3D_OK;
 }
 
 // With helper threads the draw is queued and drawn with the rest of the scene's draws
@@ -337,6 +357,13 @@ void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertice
     const RenderTarget target = Target();
     if (target.clip.left >= target.clip.right || target.clip.top >= target.clip.bottom) return;  // scissored away
     m_RenderTarget->Changed();
+    if (states.render[D3DRS_FILLMODE] != D3DFILL_SOLID && type != D3DPT_LINELIST && type != D3DPT_LINESTRIP &&
+        states.render != m_UnculledRender) {
+        // Points or edges of the triangles, drawn without culling (culling was done here).
+        type = FillModePrimitives(type, vertices);
+        Rasterize(type, vertices, UnculledStates());
+        return;
+    }
     if (m_Workers->Count() == 1) {
         DrawVertices(type, target, states, vertices->data(), (int)vertices->size());
         return;

@@ -28,7 +28,8 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->DevCaps = D3DDEVCAPS_HWTRANSFORMANDLIGHT;
     caps->PrimitiveMiscCaps =
         D3DPMISCCAPS_CULLNONE | D3DPMISCCAPS_CULLCW | D3DPMISCCAPS_CULLCCW | D3DPMISCCAPS_COLORWRITEENABLE;
-    caps->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_SCISSORTEST;
+    caps->RasterCaps = D3DPRASTERCAPS_ZTEST | D3DPRASTERCAPS_SCISSORTEST | D3DPRASTERCAPS_DEPTHBIAS |
+                       D3DPRASTERCAPS_SLOPESCALEDEPTHBIAS;
     caps->StencilCaps = D3DSTENCILCAPS_KEEP | D3DSTENCILCAPS_ZERO | D3DSTENCILCAPS_REPLACE | D3DSTENCILCAPS_INCRSAT |
                         D3DSTENCILCAPS_DECRSAT | D3DSTENCILCAPS_INVERT | D3DSTENCILCAPS_INCR | D3DSTENCILCAPS_DECR |
                         D3DSTENCILCAPS_TWOSIDED;
@@ -43,7 +44,7 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->MaxActiveLights = kMaxActiveLights;
     caps->MaxPrimitiveCount = kMaxPrimitives;
     caps->MaxVertexIndex = 0xFFFFFF;
-    caps->MaxStreams = 1;
+    caps->MaxStreams = kMaxStreams;
     caps->MaxStreamStride = 255;
     caps->MaxSimultaneousTextures = 1;
     caps->MaxTextureBlendStages = 1;
@@ -51,6 +52,9 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->GuardBandRight = caps->GuardBandBottom = 16000.0f;
     caps->MaxVertexBlendMatrices = kMaxBlendMatrices;
     caps->MaxVertexBlendMatrixIndex = kMaxBlendMatrixIndex;
+    caps->MaxPointSize = kMaxPointSize;
+    // Per-vertex point sizes; as many coordinate sets at once as textures are blended.
+    caps->FVFCaps = D3DFVFCAPS_PSIZE | (caps->MaxSimultaneousTextures & D3DFVFCAPS_TEXCOORDCOUNTMASK);
     return D3D_OK;
 }
 

@@ -152,6 +152,8 @@ HRESULT Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD v
 
 HRESULT Device::SetFVF(DWORD fvf) {
     m_Fvf = fvf;
+    if (m_Declaration) m_Declaration->Release();  // the FVF's own layout is current now
+    m_Declaration = nullptr;
     return D3D_OK;
 }
 
@@ -163,13 +165,18 @@ HRESULT Device::GetFVF(DWORD* fvf) {
 
 HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* streamData, UINT offsetInBytes,
                                 UINT stride) {
-    // One stream: every vertex format here fits in one.
-    if (streamNumber != 0) return D3DERR_INVALIDCALL;
+    if (streamNumber >= kMaxStreams) return D3DERR_INVALIDCALL;
     VertexBuffer* buffer = nullptr;
     if (streamData) {
         buffer = dynamic_cast<VertexBuffer*>(streamData);
         if (!buffer) return D3DERR_INVALIDCALL;
         buffer->AddRef();  // the device holds what is bound
+    }
+    if (streamNumber != 0) {
+        StreamSlot& slot = m_MoreStreams[streamNumber];
+        if (slot.buffer) slot.buffer->Release();
+        slot = StreamSlot{buffer, offsetInBytes, stride};
+        return D3D_OK;
     }
     if (m_Stream) m_Stream->Release();
     m_Stream = buffer;
@@ -180,7 +187,15 @@ HRESULT Device::SetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9* strea
 
 HRESULT Device::GetStreamSource(UINT streamNumber, IDirect3DVertexBuffer9** streamData, UINT* offsetInBytes,
                                 UINT* stride) {
-    if (streamNumber != 0 || !streamData || !offsetInBytes || !stride) return D3DERR_INVALIDCALL;
+    if (streamNumber >= kMaxStreams || !streamData || !offsetInBytes || !stride) return D3DERR_INVALIDCALL;
+    if (streamNumber != 0) {
+        const StreamSlot& slot = m_MoreStreams[streamNumber];
+        *streamData = slot.buffer;
+        if (slot.buffer) slot.buffer->AddRef();
+        *offsetInBytes = slot.offset;
+        *stride = slot.stride;
+        return D3D_OK;
+    }
     *streamData = m_Stream;
     if (m_Stream) m_Stream->AddRef();
     *offsetInBytes = m_StreamOffset;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "raster_internal.h"
 #include "raster_perspective.h"
@@ -113,6 +114,22 @@ void BuildScreenPlanes(const Pipeline& p, const PlaneBuilder& pb, const RasterVe
     for (const Plane& pl : s->specular) s->constantColor &= pl.dx == 0 && pl.dy == 0;
 }
 
+// Depth in 24.8, with the depth bias: DEPTHBIAS + SLOPESCALEDEPTHBIAS * the largest of
+// |dz/dx| and |dz/dy|, added before the value is clamped to 0..1.
+void BuildDepthPlane(const Pipeline& p, const PlaneBuilder& pb, const RasterVertex* const v[3], TriangleSetup* s) {
+    double z[3];
+    for (int i = 0; i < 3; ++i) z[i] = std::clamp((double)v[i]->z, 0.0, 1.0) * 16777215.0;
+    s->depth = pb.Build(z[0], z[1], z[2], 256.0);
+    if (p.depthBias != 0.0f || p.slopeScaleDepthBias != 0.0f) {
+        double dzdx = ((double)v[1]->z - v[0]->z) * pb.e2y - ((double)v[2]->z - v[0]->z) * pb.e1y;
+        double dzdy = ((double)v[2]->z - v[0]->z) * pb.e1x - ((double)v[1]->z - v[0]->z) * pb.e2x;
+        double slope = std::max(std::fabs(dzdx), std::fabs(dzdy)) / std::fabs(pb.det);
+        double bias = (double)p.depthBias + (double)p.slopeScaleDepthBias * slope;
+        if (bias == bias) s->depth.c = Bounded((double)s->depth.c + bias * 16777215.0 * 256.0, kMaxPlaneValue);
+    }
+    s->constantDepth = s->depth.dx == 0 && s->depth.dy == 0;
+}
+
 // Whether a stage operation reads the texture: through an argument it uses, or its alpha.
 bool ReadsTexture(DWORD op, DWORD arg1, DWORD arg2) {
     if (op == D3DTOP_DISABLE) return false;
@@ -180,6 +197,8 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states) 
     p.writeMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
     p.cull = rs[D3DRS_CULLMODE];
     p.stencil = DecodeStencil(target.depth && target.hasStencil, rs);
+    std::memcpy(&p.depthBias, &rs[D3DRS_DEPTHBIAS], 4);
+    std::memcpy(&p.slopeScaleDepthBias, &rs[D3DRS_SLOPESCALEDEPTHBIAS], 4);
     return p;
 }
 
@@ -262,11 +281,32 @@ bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVe
     pb.oy = s->oy;
 
     if (screenPlanes) BuildScreenPlanes(p, pb, v, flatSource, s);
-    double z[3];
-    for (int i = 0; i < 3; ++i) z[i] = std::clamp((double)v[i]->z, 0.0, 1.0) * 16777215.0;
-    s->depth = pb.Build(z[0], z[1], z[2], 256.0);
+    BuildDepthPlane(p, pb, v, s);
+    return true;
+}
 
-    s->constantDepth = s->depth.dx == 0 && s->depth.dy == 0;
+bool SetupLinePlanes(const Pipeline& p, const RasterVertex& a, const RasterVertex& b, TriangleSetup* s) {
+    for (const RasterVertex* e : {&a, &b})
+        if (!(std::fabs(e->x) <= kGuardBand && std::fabs(e->y) <= kGuardBand)) return false;  // also NaN
+    const int64_t X0 = RoundHalfAway((double)a.x * 256.0), Y0 = RoundHalfAway((double)a.y * 256.0);
+    const int64_t X1 = RoundHalfAway((double)b.x * 256.0), Y1 = RoundHalfAway((double)b.y * 256.0);
+    if (X0 == X1 && Y0 == Y1) return false;
+    // A third corner across the line, with a's values: nothing changes in that direction.
+    RasterVertex across = a;
+    PlaneBuilder pb;
+    pb.fx0 = X0 / 256.0;
+    pb.fy0 = Y0 / 256.0;
+    pb.e1x = (X1 - X0) / 256.0;
+    pb.e1y = (Y1 - Y0) / 256.0;
+    pb.e2x = -pb.e1y;
+    pb.e2y = pb.e1x;
+    pb.det = pb.e1x * pb.e2y - pb.e1y * pb.e2x;
+    pb.ox = s->ox = (int)FloorDiv256(X0);
+    pb.oy = s->oy = (int)FloorDiv256(Y0);
+    const RasterVertex* v[3] = {&a, &b, &across};
+    BuildScreenPlanes(p, pb, v, &a, s);
+    BuildDepthPlane(p, pb, v, s);
+    s->ccw = false;
     return true;
 }
 
@@ -605,6 +645,8 @@ void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, con
 void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
                   int count) {
     switch (type) {
+        case D3DPT_LINELIST: DrawLineList(target, states, v, count); break;
+        case D3DPT_LINESTRIP: DrawLineList(target, states, v, count, true); break;
         case D3DPT_TRIANGLELIST: DrawTriangleList(target, states, v, count); break;
         case D3DPT_TRIANGLESTRIP: DrawTriangleStrip(target, states, v, count); break;
         default: DrawTriangleFan(target, states, v, count); break;

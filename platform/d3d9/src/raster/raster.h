@@ -54,7 +54,13 @@ bool TriangleRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVe
 // order: one band's share of a draw whose triangles were sorted into bands.
 void DrawTriangleListSubset(const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
                             const uint32_t* triangles, int count);
-// One of the three above by primitive type (a list, a strip, else a fan).
+// Lines, two vertices each (raster_line.cpp): one pixel wide, the pixels whose diamond
+// the line leaves; with D3DRS_LASTPIXEL also the pixel whose diamond holds its end: of
+// every line, or with `strip` (the segments of a line strip, as pairs) of the last alone,
+// so that no joint is drawn twice.
+void DrawLineList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count,
+                  bool strip = false);
+// One of the above by primitive type (a line list, a triangle list, a strip, else a fan).
 void DrawVertices(D3DPRIMITIVETYPE type, const RenderTarget& target, const RasterStates& states, const RasterVertex* v,
                   int count);
 

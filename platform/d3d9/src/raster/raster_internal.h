@@ -56,6 +56,8 @@ struct Pipeline {
     DWORD writeMask;
     DWORD cull;
     StencilState stencil;
+    // D3DRS_DEPTHBIAS and D3DRS_SLOPESCALEDEPTHBIAS: added to z (0..1) before the depth test.
+    float depthBias, slopeScaleDepthBias;
 };
 
 Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states);
@@ -65,6 +67,11 @@ Pipeline DecodePipeline(const RenderTarget& target, const RasterStates& states);
 // interpolates the rest itself).
 bool SetupTriangle(const Pipeline& p, const RenderTarget& target, const RasterVertex& v0, const RasterVertex& v1,
                    const RasterVertex& v2, TriangleSetup* setup, bool screenPlanes = true);
+
+// The planes of a line from a to b (colours, texture coordinates, depth): its values vary
+// along the line and not across it; flat shading takes a's colours. The box and edges are
+// left for the caller. False for a line without length or beyond the guard band.
+bool SetupLinePlanes(const Pipeline& p, const RasterVertex& a, const RasterVertex& b, TriangleSetup* setup);
 
 inline int64_t PlaneAt(const Plane& pl, const TriangleSetup& s, int px, int py) {
     return pl.c + (int64_t)(px - s.ox) * pl.dx + (int64_t)(py - s.oy) * pl.dy;

@@ -119,6 +119,7 @@ bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* f) {
         f->normal = (int)offset;
         offset += 12;
     }
+    f->psize = (fvf & D3DFVF_PSIZE) ? (int)offset : -1;
     if (fvf & D3DFVF_PSIZE) offset += 4;
     f->diffuse = (fvf & D3DFVF_DIFFUSE) ? (int)offset : -1;
     if (fvf & D3DFVF_DIFFUSE) offset += 4;
@@ -152,6 +153,7 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
     m_Lighting = m_Render[D3DRS_LIGHTING] != FALSE;
     m_NormalizeNormals = m_Render[D3DRS_NORMALIZENORMALS] != FALSE;
     m_FlatShade = m_Render[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    m_PointSizes = state.pointSizes;
     m_Viewport = state.viewport;
     // The guard band: as far out as keeps screen positions within the rasterizer's range.
     auto guard = [](float origin, float size) {
@@ -247,8 +249,109 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT
             std::memcpy(&out.u, src + f.texCoord, 4);
             if (f.texComponents > 1) std::memcpy(&out.v, src + f.texCoord + 4, 4);
         }
+        if (m_PointSizes) out.pointSize = PointSize(src, p, blended ? blendedP : nullptr);
         // Inside every plane: on screen once, whatever number of triangles share it.
         if (out.outcode == 0) m_Projected[i] = Project(out);
+    }
+}
+
+float ClampPointSize(const DWORD* render, float size) {
+    float minSize, maxSize;
+    std::memcpy(&minSize, &render[D3DRS_POINTSIZE_MIN], 4);
+    std::memcpy(&maxSize, &render[D3DRS_POINTSIZE_MAX], 4);
+    maxSize = std::min(maxSize, kMaxPointSize);
+    if (!(size == size)) size = 0.0f;
+    if (size > maxSize) return maxSize;
+    if (size < minSize) return minSize;
+    return size;
+}
+
+// The size of a point on screen: the vertex's size (or D3DRS_POINTSIZE) in pixels, or with
+// D3DRS_POINTSCALEENABLE in camera-space units scaled by the distance De from the eye:
+// Ss = Vh * Si * sqrt(1 / (A + B * De + C * De^2)).
+float VertexStage::PointSize(const uint8_t* src, const float p[3], const float* cameraPosition) const {
+    float size;
+    if (m_Format.psize >= 0) std::memcpy(&size, src + m_Format.psize, 4);
+    else std::memcpy(&size, &m_Render[D3DRS_POINTSIZE], 4);
+    if (m_Render[D3DRS_POINTSCALEENABLE] != FALSE) {
+        float e[3];
+        if (cameraPosition) {
+            std::copy(cameraPosition, cameraPosition + 3, e);
+        } else {
+            const float (*wv)[4] = m_WorldView;
+            for (int c = 0; c < 3; ++c) e[c] = p[0] * wv[0][c] + p[1] * wv[1][c] + p[2] * wv[2][c] + wv[3][c];
+        }
+        float a, b, c;
+        std::memcpy(&a, &m_Render[D3DRS_POINTSCALE_A], 4);
+        std::memcpy(&b, &m_Render[D3DRS_POINTSCALE_B], 4);
+        std::memcpy(&c, &m_Render[D3DRS_POINTSCALE_C], 4);
+        double de = std::sqrt((double)e[0] * e[0] + (double)e[1] * e[1] + (double)e[2] * e[2]);
+        size = (float)((double)m_Viewport.Height * size * std::sqrt(1.0 / (a + b * de + c * de * de)));
+    }
+    return ClampPointSize(m_Render, size);
+}
+
+bool VertexStage::InsideFrustum(uint32_t a) const {
+    const ClipVertex& v = m_Vertices[a];
+    for (int plane = 0; plane < 6; ++plane)
+        if (!(d3d9impl::Distance(v.x, v.y, v.z, v.w, plane, 1.0f, 1.0f) >= 0.0f)) return false;
+    return true;
+}
+
+bool VertexStage::EmitPoint(uint32_t a, RasterVertex* out, float* size) const {
+    if (m_Vertices[a].outcode != 0) return false;
+    *out = m_Projected[a];
+    *size = m_Vertices[a].pointSize;
+    return true;
+}
+
+void VertexStage::EmitLine(uint32_t a, uint32_t b, std::vector<RasterVertex>* out) {
+    ClipVertex ends[2] = {m_Vertices[a], m_Vertices[b]};
+    if (ends[0].outcode & ends[1].outcode) return;
+    unsigned any = ends[0].outcode | ends[1].outcode;
+    if (any) {
+        // Cut the line where it crosses each plane that one end is outside of.
+        float t0 = 0.0f, t1 = 1.0f;
+        for (int plane = 0; plane < m_PlaneCount; ++plane) {
+            if (!(any & (1u << plane))) continue;
+            float da = Distance(ends[0], plane), db = Distance(ends[1], plane);
+            if (da < 0.0f && db < 0.0f) return;
+            if (da >= 0.0f && db >= 0.0f) continue;
+            float t = da / (da - db);
+            if (!std::isfinite(t)) return;
+            if (da < 0.0f) t0 = std::max(t0, t);
+            else t1 = std::min(t1, t);
+        }
+        if (!(t0 < t1)) return;
+        const ClipVertex& va = m_Vertices[a];
+        const ClipVertex& vb = m_Vertices[b];
+        auto lerp = [&](float t, ClipVertex* c) {
+            c->x = va.x + (vb.x - va.x) * t;
+            c->y = va.y + (vb.y - va.y) * t;
+            c->z = va.z + (vb.z - va.z) * t;
+            c->w = va.w + (vb.w - va.w) * t;
+            for (int k = 0; k < 4; ++k) c->diffuse[k] = va.diffuse[k] + (vb.diffuse[k] - va.diffuse[k]) * t;
+            for (int k = 0; k < 3; ++k) c->specular[k] = va.specular[k] + (vb.specular[k] - va.specular[k]) * t;
+            c->u = va.u + (vb.u - va.u) * t;
+            c->v = va.v + (vb.v - va.v) * t;
+        };
+        if (t0 > 0.0f) lerp(t0, &ends[0]);
+        if (t1 < 1.0f) lerp(t1, &ends[1]);
+    }
+    // Flat shading keeps the colours of the line's first vertex, wherever the clip cut it.
+    if (m_FlatShade) {
+        std::copy(m_Vertices[a].diffuse, m_Vertices[a].diffuse + 4, ends[0].diffuse);
+        std::copy(m_Vertices[a].specular, m_Vertices[a].specular + 3, ends[0].specular);
+        std::copy(m_Vertices[a].diffuse, m_Vertices[a].diffuse + 4, ends[1].diffuse);
+        std::copy(m_Vertices[a].specular, m_Vertices[a].specular + 3, ends[1].specular);
+    }
+    out->push_back(any ? Project(ends[0]) : m_Projected[a]);
+    out->push_back(any ? Project(ends[1]) : m_Projected[b]);
+    if (m_FlatShade) {
+        RasterVertex& first = (*out)[out->size() - 2];
+        RasterVertex& second = out->back();
+        second.diffuse = first.diffuse;
+        second.specular = first.specular;
     }
 }
 

@@ -24,10 +24,17 @@ struct VertexFormat {
     int normal;  // byte offsets, -1 when absent
     int diffuse;
     int specular;
+    int psize;     // the point size (D3DFVF_PSIZE)
     int texCoord;  // of the set that stage 0 reads
     int texComponents;
     BlendLayout blend;  // blend weights and indices after an XYZBn position
 };
+
+// The largest point the device draws (D3DCAPS9::MaxPointSize), in pixels.
+constexpr float kMaxPointSize = 256.0f;
+// A point's size on screen from its size before clamping (D3DRS_POINTSIZE or the vertex's),
+// clamped to D3DRS_POINTSIZE_MIN and the smaller of D3DRS_POINTSIZE_MAX and kMaxPointSize.
+float ClampPointSize(const DWORD* render, float size);
 
 // False for formats the device does not draw (no position).
 bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* format);
@@ -41,6 +48,7 @@ struct VertexStageState {
     std::vector<const D3DLIGHT9*> lights;  // the enabled lights that the pipeline uses
     D3DVIEWPORT9 viewport;
     const float (*clipPlanes)[4] = nullptr;  // SetClipPlane's planes (world space), D3DRS_CLIPPLANEENABLE picks
+    bool pointSizes = false;  // work out each vertex's point size (a draw of points)
 };
 
 class VertexStage {
@@ -55,6 +63,21 @@ public:
     // Clips and projects one triangle of processed vertices and appends what is left of
     // it (none, one or several triangles) to `out`.
     void EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out);
+    // Clips and projects one line; appends its two ends to `out` unless nothing is left.
+    void EmitLine(uint32_t a, uint32_t b, std::vector<RasterVertex>* out);
+    // A processed vertex as a point: false when its centre lies outside a clip plane
+    // (the guard band's for x and y), else its position and its size on screen.
+    bool EmitPoint(uint32_t a, RasterVertex* out, float* size) const;
+    // A processed vertex on screen whatever the clip planes say (ProcessVertices), and its
+    // point size (when the stage worked out point sizes).
+    RasterVertex Projected(uint32_t a) const { return Project(m_Vertices[a]); }
+    // Whether a processed vertex lies inside the view frustum (-w <= x, y <= w, 0 <= z <= w),
+    // and its clip-space position x, y, z, w.
+    bool InsideFrustum(uint32_t a) const;
+    void ClipPosition(uint32_t a, float out[4]) const {
+        out[0] = m_Vertices[a].x, out[1] = m_Vertices[a].y, out[2] = m_Vertices[a].z, out[3] = m_Vertices[a].w;
+    }
+    float PointSizeOf(uint32_t a) const { return m_Vertices[a].pointSize; }
 
 private:
     // A vertex in clip space with what is interpolated across it.
@@ -64,12 +87,14 @@ private:
         float specular[3];  // r, g, b in 0..1
         float u, v;
         unsigned outcode;  // clip planes it is outside of
+        float pointSize;   // on screen, clamped; only in a draw of points
     };
 
     unsigned Outcode(const ClipVertex& v) const;
     float Distance(const ClipVertex& v, int plane) const;
     RasterVertex Project(const ClipVertex& v) const;
     int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const;
+    float PointSize(const uint8_t* src, const float p[3], const float* cameraPosition) const;
 
     VertexFormat m_Format{};
     VertexBlend m_Blend;
@@ -81,6 +106,7 @@ private:
     bool m_Lighting = false;
     bool m_NormalizeNormals = false;
     bool m_FlatShade = false;
+    bool m_PointSizes = false;
     LightingSetup m_Light;
     float m_GuardX = 1.0f, m_GuardY = 1.0f;
     UserClipPlanes m_UserPlanes;
