@@ -22,6 +22,7 @@
 #include "frame_stats.h"
 #include "threads/draw_queue.h"
 #include "raster/raster.h"
+#include "raster/stage_path.h"
 #include "texture.h"
 #include "vertex/vertex_stage.h"
 #include "threads/workers.h"
@@ -156,6 +157,7 @@ private:
     HRESULT DrawPretransformed(const DrawCall& call, const VertexFormat& format);
     HRESULT DrawUntransformed(const DrawCall& call, const VertexFormat& format);
     RasterStates States();
+    void PrepareStageDraw();
     // Draws the vertices now or queues them (taking them over: see DrawQueue::Add).
     void Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states);
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
@@ -220,6 +222,9 @@ private:
     std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
     std::vector<RasterVertex> m_Triangles;  // triangles as a list, three vertices each
     VertexStage m_VertexStage;
+    // The stage path's share of the draw under way (see NeedsStagePath), when it takes it.
+    bool m_StagedDraw = false;
+    StageDraw m_StageDraw{};
     std::unique_ptr<Workers> m_Workers;
     std::shared_ptr<DrawQueue> m_Queue;  // textures made here hold it weakly, to draw it before they change
     std::chrono::steady_clock::time_point m_NextRefresh{};  // the earliest time of the next frame

@@ -238,6 +238,7 @@ HRESULT Device::Draw(const DrawCall& call) {
     int64_t first = call.baseVertex + (int64_t)call.firstVertex;
     if (call.vertexCount == 0 || first < 0 || (uint64_t)first + call.vertexCount > call.vertexLimit)
         return D3DERR_INVALIDCALL;
+    PrepareStageDraw();
     try {
         return format.pretransformed ? DrawPretransformed(call, format) : DrawUntransformed(call, format);
     } catch (const std::bad_alloc&) {
@@ -247,7 +248,22 @@ HRESULT Device::Draw(const DrawCall& call) {
 
 RasterStates Device::States() {
     return RasterStates{m_States.render, m_States.sampler[0], m_States.stage[0], m_Textures[0],
-                        d3d9_hooks::Get().fastPathEnabled};
+                        d3d9_hooks::Get().fastPathEnabled, m_StagedDraw ? &m_StageDraw : nullptr};
+}
+
+// Whether the draw takes the stage path; if so, its states and textures for it.
+void Device::PrepareStageDraw() {
+    m_StagedDraw = NeedsStagePath(m_States.render, m_States.sampler, m_States.stage, m_Textures);
+    if (!m_StagedDraw) return;
+    StageDraw& d = m_StageDraw;
+    std::memcpy(d.sampler, m_States.sampler, sizeof d.sampler);
+    std::memcpy(d.stage, m_States.stage, sizeof d.stage);
+    for (int k = 0; k < kStageCount; ++k) d.textures[k] = m_Textures[k];
+    d.stages = ActiveStages(m_States.stage);
+    // Table fog reads eye depth unless the projection is affine (fourth column 0, 0, 0, 1).
+    const D3DMATRIX& pr = m_Transforms[D3DTS_PROJECTION];
+    d.projectionW = !(pr.m[0][3] == 0.0f && pr.m[1][3] == 0.0f && pr.m[2][3] == 0.0f && pr.m[3][3] == 1.0f);
+    d.coords.clear();
 }
 
 HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& format) {
@@ -260,12 +276,20 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
         v.diffuse = 0xFFFFFFFFu;    // no diffuse colour in the format: opaque white
         v.specular = 0;
         v.u = v.v = 0.0f;
+        v.ext = i;
         if (format.diffuse >= 0) std::memcpy(&v.diffuse, src + format.diffuse, 4);
         if (format.specular >= 0) std::memcpy(&v.specular, src + format.specular, 4);
         if (format.texCoord >= 0) {
             std::memcpy(&v.u, src + format.texCoord, 4);
             if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
         }
+    }
+    if (m_StagedDraw) {
+        const TexCoordSetup setup = MakeTexCoordSetup(m_StageDraw.stages, m_States.stage,
+                                                      &m_Transforms[D3DTS_TEXTURE0], true, false);
+        m_StageDraw.coords.resize(call.vertexCount);
+        for (UINT i = 0; i < call.vertexCount; ++i)
+            ComputeStageCoords(setup, format, base + (size_t)i * call.stride, nullptr, nullptr, &m_StageDraw.coords[i]);
     }
     RasterStates states = States();
     if (!call.indices) {
@@ -300,6 +324,10 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
     }
     state.viewport = m_Viewport;
     state.clipPlanes = m_ClipPlanes;
+    if (m_StagedDraw) {
+        state.stages = m_States.stage;
+        state.textureMatrices = &m_Transforms[D3DTS_TEXTURE0];
+    }
     m_VertexStage.Begin(state, format);
     m_VertexStage.Reserve(call.vertexCount);
     const uint8_t* first = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
@@ -327,6 +355,7 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
         }
         m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
     });
+    if (m_StagedDraw) m_VertexStage.TakeCoords(&m_StageDraw.coords);
     Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
     return D3D_OK;
 }
@@ -341,7 +370,7 @@ void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertice
         DrawVertices(type, target, states, vertices->data(), (int)vertices->size());
         return;
     }
-    m_Queue->Add(target, states, type, vertices);
+    m_Queue->Add(target, states, type, vertices, states.stages ? &m_StageDraw.coords : nullptr);
 }
 
 }  // namespace d3d9impl

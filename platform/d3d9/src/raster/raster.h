@@ -16,6 +16,7 @@ struct RasterVertex {
     uint32_t diffuse;   // ARGB; white when the format has none
     uint32_t specular;  // ARGB; 0 when the format has none
     float u, v;         // stage 0 coordinates; 0 when the format has none
+    uint32_t ext;       // the stage path's entry for this vertex (StageDraw::coords)
 };
 
 struct RenderTarget {
@@ -40,6 +41,7 @@ struct RasterStates {
     const DWORD* stage0;    // indexed by D3DTEXTURESTAGESTATETYPE
     Texture* texture;       // null: what reads it takes the current colour (see DecodePipeline)
     bool allowSpritePath;   // false makes every triangle take the general path (no vectorised spans)
+    const struct StageDraw* stages = nullptr;  // set: every triangle takes the stage path
 };
 
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);

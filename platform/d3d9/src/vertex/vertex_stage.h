@@ -13,6 +13,8 @@
 #include "lighting.h"
 #include "vertex_blend.h"
 #include "raster/raster.h"
+#include "raster/stage_path.h"
+#include "texcoords.h"
 
 namespace d3d9impl {
 
@@ -26,6 +28,9 @@ struct VertexFormat {
     int specular;
     int texCoord;  // of the set that stage 0 reads
     int texComponents;
+    int texSets;                 // every set, for the stage path
+    int texSetOffset[8];
+    int texSetComponents[8];
     BlendLayout blend;  // blend weights and indices after an XYZBn position
 };
 
@@ -41,6 +46,9 @@ struct VertexStageState {
     std::vector<const D3DLIGHT9*> lights;  // the enabled lights that the pipeline uses
     D3DVIEWPORT9 viewport;
     const float (*clipPlanes)[4] = nullptr;  // SetClipPlane's planes (world space), D3DRS_CLIPPLANEENABLE picks
+    // For the stage path (null otherwise): the stages' states and D3DTS_TEXTURE0..7.
+    const DWORD (*stages)[kStageStateCount] = nullptr;
+    const D3DMATRIX* textureMatrices = nullptr;
 };
 
 class VertexStage {
@@ -55,6 +63,9 @@ public:
     // Clips and projects one triangle of processed vertices and appends what is left of
     // it (none, one or several triangles) to `out`.
     void EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out);
+    // The stage path's coordinates of the vertices emitted since Begin (RasterVertex::ext
+    // indexes them); swapped out, leaving *coords' old contents here.
+    void TakeCoords(std::vector<StageCoords>* coords) { coords->swap(m_Coords); }
 
 private:
     // A vertex in clip space with what is interpolated across it.
@@ -63,13 +74,17 @@ private:
         float diffuse[4];   // a, r, g, b in 0..1
         float specular[3];  // r, g, b in 0..1
         float u, v;
+        float fog;         // the fog factor (stage path only)
+        uint32_t ext;      // its stage coordinates in m_Coords (stage path only)
         unsigned outcode;  // clip planes it is outside of
     };
 
     unsigned Outcode(const ClipVertex& v) const;
+    void StageVertex(const uint8_t* src, const float p[3], const float n[3], const float* blendedP,
+                     const float* blendedN, DWORD specular, UINT i);
     float Distance(const ClipVertex& v, int plane) const;
     RasterVertex Project(const ClipVertex& v) const;
-    int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const;
+    int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch);
 
     VertexFormat m_Format{};
     VertexBlend m_Blend;
@@ -88,6 +103,13 @@ private:
     D3DVIEWPORT9 m_Viewport{};
     std::vector<ClipVertex> m_Vertices;
     std::vector<RasterVertex> m_Projected;  // of the vertices inside every clip plane
+    // The stage path: texture coordinates per stage, and vertex fog.
+    bool m_Staged = false;
+    TexCoordSetup m_TexCoords{};
+    DWORD m_FogVertexMode = 0;  // D3DFOG_NONE: the fog factor is the specular alpha
+    bool m_RangeFog = false;
+    const DWORD* m_FogRender = nullptr;
+    std::vector<StageCoords> m_Coords;
 };
 
 }  // namespace d3d9impl
