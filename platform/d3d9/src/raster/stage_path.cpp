@@ -111,6 +111,7 @@ struct SamplerView {
     DWORD addressU, addressV, border, minFilter, magFilter, mipFilter;
     float lodBias;
     int maxLevel;
+    bool wrapMaskU, wrapMaskV;  // WRAP on a power-of-two size (every level then is one): a mask
 };
 
 SamplerView MakeView(Texture* t, const DWORD* ss) {
@@ -129,6 +130,9 @@ SamplerView MakeView(Texture* t, const DWORD* ss) {
     for (int i = 0; i < v.levels; ++i)
         v.level[i] = LevelView{t->LevelTexels(i), (int)t->LevelWidth(i), (int)t->LevelHeight(i)};
     v.alphaFill = t->AlphaFill();
+    auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    v.wrapMaskU = v.addressU == D3DTADDRESS_WRAP && pow2(v.level[0].w);
+    v.wrapMaskV = v.addressV == D3DTADDRESS_WRAP && pow2(v.level[0].h);
     v.maxLevel = (int)std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], (DWORD)(v.levels - 1));
     return v;
 }
@@ -140,8 +144,8 @@ int32_t ToFixedTexel(double t) {
 }
 
 uint32_t Fetch(const SamplerView& sv, const LevelView& lv, int i, int j) {
-    int si = AddressTexel(i, lv.w, sv.addressU);
-    int sj = AddressTexel(j, lv.h, sv.addressV);
+    int si = sv.wrapMaskU ? i & (lv.w - 1) : AddressTexel(i, lv.w, sv.addressU);
+    int sj = sv.wrapMaskV ? j & (lv.h - 1) : AddressTexel(j, lv.h, sv.addressV);
     if (si < 0 || sj < 0) return sv.border;
     return lv.texels[(size_t)sj * lv.w + si] | sv.alphaFill;
 }
@@ -352,6 +356,9 @@ struct StageTriangle {
     const RasterVertex* v[3];
     const StageCoords* coords[3];
     Plane2 q, r1, r2;  // 1/w and the perspective barycentrics' numerators
+    // Per stage, u/w, v/w and q/w: linear on screen, so u = U / Q at every pixel and its
+    // derivatives follow from the planes' steps.
+    Plane2 tu[kStageCount], tv[kStageCount], tq[kStageCount];
 };
 
 // Perspective-correct barycentric weights of vertices 1 and 2 at a pixel position.
@@ -366,23 +373,29 @@ inline void Weights(const StageTriangle& t, double fx, double fy, double* b1, do
 inline double Lerp3(double a0, double a1, double a2, double b1, double b2) { return a0 + b1 * (a1 - a0) + b2 * (a2 - a0); }
 
 uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
+    if (c0 == c1 && c0 == c2) return c0;
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2);
-        out |= (uint32_t)std::clamp((int)std::lround(v), 0, 255) << shift;
+        double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
+        out |= (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
     }
     return out;
 }
 
-// Texture position of a stage (u, v after the projective divide) at given weights.
-inline void CoordsAt(const StageTriangle& t, int stage, double b1, double b2, double* u, double* v) {
-    const float* a = t.coords[0]->t[stage];
-    const float* b = t.coords[1]->t[stage];
-    const float* c = t.coords[2]->t[stage];
-    double q = Lerp3(a[3], b[3], c[3], b1, b2);
+// Texture position of a stage (u, v after the projective divide) at a pixel, and the
+// level of detail of its footprint in a texture w x h: log2 of the longer of the texel
+// steps along x and along y.
+inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, double w, double h, double* u,
+                     double* v, float* lod) {
+    const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
+    double q = pq.At(fx, fy);
     double inv = q != 0.0 ? 1.0 / q : 0.0;
-    *u = Lerp3(a[0], b[0], c[0], b1, b2) * inv;
-    *v = Lerp3(a[1], b[1], c[1], b1, b2) * inv;
+    *u = pu.At(fx, fy) * inv;
+    *v = pv.At(fx, fy) * inv;
+    double dux = (pu.dx - *u * pq.dx) * inv * w, dvx = (pv.dx - *v * pq.dx) * inv * h;
+    double duy = (pu.dy - *u * pq.dy) * inv * w, dvy = (pv.dy - *v * pq.dy) * inv * h;
+    double rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
+    *lod = rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f;
 }
 
 }  // namespace
@@ -412,6 +425,14 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
         tri.q = build(v0.rhw, v1.rhw, v2.rhw);
         tri.r1 = build(0.0, v1.rhw, 0.0);
         tri.r2 = build(0.0, 0.0, v2.rhw);
+        for (int k = 0; k < draw.stages; ++k) {
+            const float* a = tri.coords[0]->t[k];
+            const float* b = tri.coords[1]->t[k];
+            const float* c = tri.coords[2]->t[k];
+            tri.tu[k] = build((double)a[0] * v0.rhw, (double)b[0] * v1.rhw, (double)c[0] * v2.rhw);
+            tri.tv[k] = build((double)a[1] * v0.rhw, (double)b[1] * v1.rhw, (double)c[1] * v2.rhw);
+            tri.tq[k] = build((double)a[3] * v0.rhw, (double)b[3] * v1.rhw, (double)c[3] * v2.rhw);
+        }
     }
 
     const int stages = draw.stages;
@@ -457,17 +478,8 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 const SamplerView& sv = views[k];
                 if (op.readsTexture && sv.bound) {
                     double u, v;
-                    CoordsAt(tri, k, b1, b2, &u, &v);
-                    // The footprint of a pixel step, from the neighbours' coordinates.
-                    double nb1, nb2, nw, ux, vx, uy, vy;
-                    Weights(tri, fx + 1.0, fy, &nb1, &nb2, &nw);
-                    CoordsAt(tri, k, nb1, nb2, &ux, &vx);
-                    Weights(tri, fx, fy + 1.0, &nb1, &nb2, &nw);
-                    CoordsAt(tri, k, nb1, nb2, &uy, &vy);
-                    const double w0 = sv.level[0].w, h0 = sv.level[0].h;
-                    double dux = (ux - u) * w0, dvx = (vx - v) * h0, duy = (uy - u) * w0, dvy = (vy - v) * h0;
-                    double rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
-                    float lod = rho2 > 0.0 ? (float)(0.5 * std::log2(rho2)) : -64.0f;
+                    float lod;
+                    CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod);
                     r.texture = SampleMip(sv, u, v, lod);
                 } else {
                     r.texture = 0xFFFFFFFFu;
