@@ -1,5 +1,5 @@
 // Bases of the tests' stand-in devices and textures: the calls those stand-ins have no
-// use for (surfaces, render targets, scissor rectangle, clip planes) refuse as a device
+// use for (surfaces, render targets, scissor rectangle, clip planes, cube textures) refuse as a device
 // without them would, so that each stand-in writes only what its test needs.
 #pragma once
 
@@ -40,11 +40,15 @@ public:
     HRESULT GetScissorRect(RECT*) override { return D3DERR_INVALIDCALL; }
     HRESULT SetClipPlane(DWORD, const float*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetClipPlane(DWORD, float*) override { return D3DERR_INVALIDCALL; }
+    HRESULT CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9**, HANDLE*) override {
+        return D3DERR_NOTAVAILABLE;
+    }
 };
 
 class Texture : public IDirect3DTexture9 {
 public:
     HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return D3DERR_INVALIDCALL; }
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
 };
 
 }  // namespace fake_bases

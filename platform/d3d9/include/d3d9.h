@@ -708,6 +708,8 @@ enum D3DFOGMODE { D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEA
 #define D3DPTEXTURECAPS_ALPHA 0x00000004L
 #define D3DPTEXTURECAPS_PROJECTED 0x00000400L
 #define D3DPTEXTURECAPS_MIPMAP 0x00004000L
+#define D3DPTEXTURECAPS_CUBEMAP 0x00000800L
+#define D3DPTEXTURECAPS_MIPCUBEMAP 0x00010000L
 #define D3DPTADDRESSCAPS_WRAP 0x00000001L
 #define D3DPTADDRESSCAPS_MIRROR 0x00000002L
 #define D3DPTADDRESSCAPS_CLAMP 0x00000004L
@@ -786,6 +788,7 @@ struct D3DCAPS9 {
     DWORD TextureFilterCaps;          // D3DPTFILTERCAPS_* of 2D textures
     DWORD TextureAddressCaps;         // D3DPTADDRESSCAPS_*
     DWORD FVFCaps;                    // texture coordinate sets an FVF may hold (low word)
+    DWORD CubeTextureFilterCaps;      // D3DPTFILTERCAPS_* of cube textures
 };
 
 // ---- Interfaces -----------------------------------------------------------------
@@ -794,6 +797,7 @@ struct IDirect3D9;
 struct IDirect3DDevice9;
 struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
+struct IDirect3DCubeTexture9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
 struct IDirect3DSurface9;
@@ -815,6 +819,8 @@ struct IDirect3DSurface9 : public IUnknown {
 struct IDirect3DBaseTexture9 : public IUnknown {
     // Number of mip levels.
     virtual DWORD GetLevelCount() = 0;
+    // D3DRTYPE_TEXTURE or D3DRTYPE_CUBETEXTURE.
+    virtual D3DRESOURCETYPE GetType() = 0;
 };
 
 // A 2D texture with its chain of mip levels, kept in memory.
@@ -826,6 +832,28 @@ struct IDirect3DTexture9 : public IDirect3DBaseTexture9 {
     virtual HRESULT UnlockRect(UINT level) = 0;
     // The surface of one level (a new reference).
     virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
+};
+
+// The faces of a cube texture, in the order of its faces' storage.
+enum D3DCUBEMAP_FACES {
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+    D3DCUBEMAP_FACE_FORCE_DWORD = 0x7fffffff
+};
+
+// Six square faces, each with its chain of mip levels, sampled by a 3D direction.
+struct IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
+    // Size, format, usage and pool of one level (the same for every face).
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+    // The surface of one level of one face (a new reference).
+    virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) = 0;
+    virtual HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
+                             DWORD flags) = 0;
+    virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) = 0;
 };
 
 // Vertices in memory for DrawPrimitive and DrawIndexedPrimitive.
@@ -943,6 +971,9 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT GetScissorRect(RECT* rect) = 0;
     virtual HRESULT SetClipPlane(DWORD index, const float* plane) = 0;
     virtual HRESULT GetClipPlane(DWORD index, float* plane) = 0;
+    // A cube texture of six edgeLength x edgeLength faces (levels 0: the whole chain).
+    virtual HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DCubeTexture9** cubeTexture, HANDLE* sharedHandle) = 0;
 };
 
 // The Direct3D object: adapters and device creation.
@@ -968,6 +999,10 @@ struct ComInterfaceId<IDirect3DBaseTexture9> {
 template <>
 struct ComInterfaceId<IDirect3DTexture9> {
     static constexpr GUID value{0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
+};
+template <>
+struct ComInterfaceId<IDirect3DCubeTexture9> {
+    static constexpr GUID value{0xFFF32F81, 0xD953, 0x473A, {0x92, 0x23, 0x93, 0xD6, 0x52, 0xAB, 0xA9, 0x3F}};
 };
 template <>
 struct ComInterfaceId<IDirect3DSurface9> {

@@ -24,6 +24,7 @@
 #include "raster/raster.h"
 #include "raster/stage_path.h"
 #include "texture.h"
+#include "cube_texture.h"
 #include "vertex/vertex_stage.h"
 #include "threads/workers.h"
 
@@ -114,6 +115,8 @@ public:
     HRESULT GetScissorRect(RECT* rect) override;
     HRESULT SetClipPlane(DWORD index, const float* plane) override;
     HRESULT GetClipPlane(DWORD index, float* plane) override;
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** cubeTexture, HANDLE* sharedHandle) override;
 
     // For the test interface: the buffers as they are now.
     const D3DPRESENT_PARAMETERS& Parameters() const { return m_Params; }
@@ -208,6 +211,7 @@ private:
     D3DVIEWPORT9 m_Viewport{};
     DeviceStates m_States{};
     Texture* m_Textures[kStageCount] = {};
+    CubeTexture* m_Cubes[kStageCount] = {};  // a stage holds a 2D texture or a cube texture, not both
     DWORD m_Fvf = 0;
     std::vector<D3DMATRIX> m_Transforms;
     D3DMATERIAL9 m_Material{};

@@ -253,12 +253,15 @@ RasterStates Device::States() {
 
 // Whether the draw takes the stage path; if so, its states and textures for it.
 void Device::PrepareStageDraw() {
-    m_StagedDraw = NeedsStagePath(m_States.render, m_States.sampler, m_States.stage, m_Textures);
+    m_StagedDraw = NeedsStagePath(m_States.render, m_States.sampler, m_States.stage, m_Textures, m_Cubes[0] != nullptr);
     if (!m_StagedDraw) return;
     StageDraw& d = m_StageDraw;
     std::memcpy(d.sampler, m_States.sampler, sizeof d.sampler);
     std::memcpy(d.stage, m_States.stage, sizeof d.stage);
-    for (int k = 0; k < kStageCount; ++k) d.textures[k] = m_Textures[k];
+    for (int k = 0; k < kStageCount; ++k) {
+        d.textures[k] = m_Textures[k];
+        for (int f = 0; f < 6; ++f) d.cubeFaces[k][f] = m_Cubes[k] ? m_Cubes[k]->Face(f) : nullptr;
+    }
     d.stages = ActiveStages(m_States.stage);
     // Table fog reads eye depth unless the projection is affine (fourth column 0, 0, 0, 1).
     const D3DMATRIX& pr = m_Transforms[D3DTS_PROJECTION];

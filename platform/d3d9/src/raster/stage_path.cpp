@@ -49,8 +49,8 @@ int ActiveStages(const DWORD (*stage)[kStageStateCount]) {
 }
 
 bool NeedsStagePath(const DWORD* render, const DWORD (*sampler)[kSamplerStateCount],
-                    const DWORD (*stage)[kStageStateCount], Texture* const* textures) {
-    if (render[D3DRS_FOGENABLE] != FALSE) return true;
+                    const DWORD (*stage)[kStageStateCount], Texture* const* textures, bool stage0Cube) {
+    if (render[D3DRS_FOGENABLE] != FALSE || stage0Cube) return true;
     const DWORD* s0 = stage[0];
     if (s0[D3DTSS_COLOROP] == D3DTOP_DISABLE) return false;  // the diffuse colour alone
     if (stage[1][D3DTSS_COLOROP] != D3DTOP_DISABLE) return true;
@@ -112,9 +112,11 @@ struct SamplerView {
     float lodBias;
     int maxLevel;
     bool wrapMaskU, wrapMaskV;  // WRAP on a power-of-two size (every level then is one): a mask
+    bool cube = false;          // six faces, sampled by direction (each face clamped at its edges)
+    LevelView face[6][kMaxLevels];
 };
 
-SamplerView MakeView(Texture* t, const DWORD* ss) {
+SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
     SamplerView v;
     v.addressU = ss[D3DSAMP_ADDRESSU];
     v.addressV = ss[D3DSAMP_ADDRESSV];
@@ -124,6 +126,14 @@ SamplerView MakeView(Texture* t, const DWORD* ss) {
     v.mipFilter = ss[D3DSAMP_MIPFILTER];
     v.lodBias = AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]);
     if (!(v.lodBias == v.lodBias)) v.lodBias = 0.0f;
+    if (!t && faces[0]) {
+        v.cube = true;
+        t = faces[0];
+        for (int f = 0; f < 6; ++f)
+            for (int i = 0; i < std::min<int>((int)t->GetLevelCount(), kMaxLevels); ++i)
+                v.face[f][i] = LevelView{faces[f]->LevelTexels(i), (int)faces[f]->LevelWidth(i), (int)faces[f]->LevelHeight(i)};
+        v.addressU = v.addressV = D3DTADDRESS_CLAMP;
+    }
     if (!t) return v;
     v.bound = true;
     v.levels = std::min<int>((int)t->GetLevelCount(), kMaxLevels);
@@ -150,8 +160,7 @@ uint32_t Fetch(const SamplerView& sv, const LevelView& lv, int i, int j) {
     return lv.texels[(size_t)sj * lv.w + si] | sv.alphaFill;
 }
 
-uint32_t SampleLevel(const SamplerView& sv, int level, bool linear, double u, double v) {
-    const LevelView& lv = sv.level[level];
+uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, double u, double v) {
     int32_t tu = ToFixedTexel(u * lv.w), tv = ToFixedTexel(v * lv.h);
     if (!linear) return Fetch(sv, lv, PointTexel(tu), PointTexel(tv));
     int i = LinearTexel(tu), j = LinearTexel(tv);
@@ -169,29 +178,31 @@ uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
     return out;
 }
 
-// A sample at (u, v) with level of detail lod (log2 of the footprint in level-0 texels).
-uint32_t SampleMip(const SamplerView& sv, double u, double v, float lod) {
+// A sample at (u, v) of a chain of levels (a 2D texture's, or a cube face's) with level of
+// detail lod (log2 of the footprint in level-0 texels).
+uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
     if (!sv.bound) return 0xFFFFFFFFu;
+    auto at = [&](int level, bool linear) { return SampleLevel(sv, chain[level], linear, u, v); };
     const int base = sv.maxLevel, last = sv.levels - 1;
     lod += sv.lodBias;
-    if (!(lod > 0.0f)) return SampleLevel(sv, base, IsLinear(sv.magFilter), u, v);  // magnified (also NaN)
+    if (!(lod > 0.0f)) return at(base, IsLinear(sv.magFilter));  // magnified (also NaN)
     const bool linear = IsLinear(sv.minFilter);
     switch (sv.mipFilter) {
         case D3DTEXF_POINT: {
             int level = (int)std::floor(lod + 0.5f);
-            return SampleLevel(sv, std::clamp(level, base, last), linear, u, v);
+            return at(std::clamp(level, base, last), linear);
         }
         case D3DTEXF_LINEAR:
         case D3DTEXF_ANISOTROPIC: {
-            if (lod <= (float)base) return SampleLevel(sv, base, linear, u, v);
-            if (lod >= (float)last) return SampleLevel(sv, last, linear, u, v);
+            if (lod <= (float)base) return at(base, linear);
+            if (lod >= (float)last) return at(last, linear);
             int level = (int)std::floor(lod);
             uint32_t f = (uint32_t)std::lround((lod - (float)level) * 256.0f);
-            uint32_t a = SampleLevel(sv, level, linear, u, v);
+            uint32_t a = at(level, linear);
             if (f == 0) return a;
-            return Mix(a, SampleLevel(sv, level + 1, linear, u, v), f);
+            return Mix(a, at(level + 1, linear), f);
         }
-        default: return SampleLevel(sv, base, linear, u, v);
+        default: return at(base, linear);
     }
 }
 
@@ -358,7 +369,7 @@ struct StageTriangle {
     Plane2 q, r1, r2;  // 1/w and the perspective barycentrics' numerators
     // Per stage, u/w, v/w and q/w: linear on screen, so u = U / Q at every pixel and its
     // derivatives follow from the planes' steps.
-    Plane2 tu[kStageCount], tv[kStageCount], tq[kStageCount];
+    Plane2 tu[kStageCount], tv[kStageCount], tw[kStageCount], tq[kStageCount];
 };
 
 // Perspective-correct barycentric weights of vertices 1 and 2 at a pixel position.
@@ -398,6 +409,60 @@ inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, do
     *lod = rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f;
 }
 
+// A cube texture's face and position on it for the direction (U, V, W) / Q at a pixel, and
+// the level of detail of its footprint on that face (edge texels a side).
+inline void CubeAt(const StageTriangle& t, int stage, double fx, double fy, double edge, int* face, double* s,
+                   double* tc, float* lod) {
+    const Plane2* planes[3] = {&t.tu[stage], &t.tv[stage], &t.tw[stage]};
+    const Plane2& pq = t.tq[stage];
+    double q = pq.At(fx, fy);
+    double inv = q != 0.0 ? 1.0 / q : 0.0;
+    double d[3], dx[3], dy[3];
+    for (int i = 0; i < 3; ++i) {
+        d[i] = planes[i]->At(fx, fy) * inv;
+        dx[i] = (planes[i]->dx - d[i] * pq.dx) * inv;
+        dy[i] = (planes[i]->dy - d[i] * pq.dy) * inv;
+    }
+    // The major axis picks the face; sc and tc run along it as the faces are laid out.
+    double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
+    int major, sIndex, tIndex;
+    double sSign, tSign;
+    if (ax >= ay && ax >= az) {
+        major = 0;
+        *face = d[0] >= 0 ? 0 : 1;
+        sIndex = 2, sSign = d[0] >= 0 ? -1 : 1;
+        tIndex = 1, tSign = -1;
+    } else if (ay >= az) {
+        major = 1;
+        *face = d[1] >= 0 ? 2 : 3;
+        sIndex = 0, sSign = 1;
+        tIndex = 2, tSign = d[1] >= 0 ? 1 : -1;
+    } else {
+        major = 2;
+        *face = d[2] >= 0 ? 4 : 5;
+        sIndex = 0, sSign = d[2] >= 0 ? 1 : -1;
+        tIndex = 1, tSign = -1;
+    }
+    double ma = std::fabs(d[major]), sgn = d[major] >= 0 ? 1 : -1;
+    if (!(ma > 0.0)) {
+        *s = *tc = 0.5;
+        *lod = 0.0f;
+        return;
+    }
+    double sc = sSign * d[sIndex], tcv = tSign * d[tIndex];
+    *s = (sc / ma + 1.0) * 0.5;
+    *tc = (tcv / ma + 1.0) * 0.5;
+    // d(sc / ma) = (dsc ma - sc dma) / ma^2, in texels: times edge / 2.
+    auto step = [&](const double* dd) {
+        double dma = sgn * dd[major];
+        double ds = (sSign * dd[sIndex] * ma - sc * dma) / (ma * ma) * 0.5 * edge;
+        double dt = (tSign * dd[tIndex] * ma - tcv * dma) / (ma * ma) * 0.5 * edge;
+        return ds * ds + dt * dt;
+    };
+    double rho2 = std::max(step(dx), step(dy));
+    *lod = rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f;
+}
+
 }  // namespace
 
 void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
@@ -431,6 +496,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
             const float* c = tri.coords[2]->t[k];
             tri.tu[k] = build((double)a[0] * v0.rhw, (double)b[0] * v1.rhw, (double)c[0] * v2.rhw);
             tri.tv[k] = build((double)a[1] * v0.rhw, (double)b[1] * v1.rhw, (double)c[1] * v2.rhw);
+            tri.tw[k] = build((double)a[2] * v0.rhw, (double)b[2] * v1.rhw, (double)c[2] * v2.rhw);
             tri.tq[k] = build((double)a[3] * v0.rhw, (double)b[3] * v1.rhw, (double)c[3] * v2.rhw);
         }
     }
@@ -440,7 +506,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
     SamplerView views[kStageCount];
     for (int k = 0; k < stages; ++k) {
         ops[k] = DecodeStage(draw.stage[k]);
-        if (ops[k].readsTexture) views[k] = MakeView(draw.textures[k], draw.sampler[k]);
+        if (ops[k].readsTexture) views[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
     }
     const uint32_t factor = render[D3DRS_TEXTUREFACTOR];
     const bool fog = render[D3DRS_FOGENABLE] != FALSE;
@@ -479,8 +545,14 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 if (op.readsTexture && sv.bound) {
                     double u, v;
                     float lod;
-                    CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod);
-                    r.texture = SampleMip(sv, u, v, lod);
+                    if (sv.cube) {
+                        int face;
+                        CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
+                        r.texture = SampleMip(sv, sv.face[face], u, v, lod);
+                    } else {
+                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod);
+                        r.texture = SampleMip(sv, sv.level, u, v, lod);
+                    }
                 } else {
                     r.texture = 0xFFFFFFFFu;
                 }

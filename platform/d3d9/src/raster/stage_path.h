@@ -30,6 +30,7 @@ struct StageDraw {
     DWORD sampler[kStageCount][kSamplerStateCount];
     DWORD stage[kStageCount][kStageStateCount];
     Texture* textures[kStageCount];
+    Texture* cubeFaces[kStageCount][6];  // a cube texture's faces (D3DCUBEMAP_FACES order), or null
     int stages;          // stages in use: those before the first whose colour op is DISABLE
     bool projectionW;    // table fog uses eye depth (1/rhw): the projection is not affine
     std::vector<StageCoords> coords;
@@ -37,7 +38,7 @@ struct StageDraw {
 
 // Whether a draw with these states needs the stage path.
 bool NeedsStagePath(const DWORD* render, const DWORD (*sampler)[kSamplerStateCount],
-                    const DWORD (*stage)[kStageStateCount], Texture* const* textures);
+                    const DWORD (*stage)[kStageStateCount], Texture* const* textures, bool stage0Cube);
 // The stages in use: those before the first whose colour operation is DISABLE.
 int ActiveStages(const DWORD (*stage)[kStageStateCount]);
 

@@ -61,6 +61,10 @@ void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DP
         for (int k = 0; k < kStageCount; ++k) {
             d.textures[k] = from.textures[k];
             if (d.textures[k]) d.textures[k]->HoldForDraw();
+            for (int f = 0; f < 6; ++f) {
+                d.cubeFaces[k][f] = from.cubeFaces[k][f];
+                if (d.cubeFaces[k][f]) d.cubeFaces[k][f]->HoldForDraw();
+            }
         }
     }
     e.type = type;
@@ -197,6 +201,11 @@ void DrawQueue::Release() {
                 if (t) t->ReleaseFromDraw();
                 t = nullptr;
             }
+            for (auto& faces : e.stageDraw.cubeFaces)
+                for (Texture*& t : faces) {
+                    if (t) t->ReleaseFromDraw();
+                    t = nullptr;
+                }
             e.staged = false;
         }
     }
