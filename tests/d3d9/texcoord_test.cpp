@@ -178,6 +178,24 @@ TEST_F(TexCoordTest, EachGenerationMode) {
     }
 }
 
+TEST_F(TexCoordTest, WrapRenderStateTakesTheShorterWayRound) {
+    // u runs from 0.8 on the left to 0.2 on the right. Without D3DRS_WRAP0 it falls
+    // through the middle of the strip; with D3DWRAP_U it rises through 1 (0.8 .. 1.2).
+    for (DWORD wrap : {0ul, (unsigned long)D3DWRAP_U}) {
+        ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_WRAP0, wrap));
+        DrawQuad3D(Vertex{0, 0, 0, 0, 0, -1, 0.8f, 0, 0}, Vertex{0, 0, 0, 0, 0, -1, 0.2f, 0, 0});
+        if (wrap)
+            ExpectTexels([](double t) { double u = 0.8 + 0.4 * t; return u - std::floor(u); }, "wrapped");
+        else
+            ExpectTexels([](double t) { return 0.8 - 0.6 * t; }, "not wrapped");
+    }
+    // WRAP1 names set 1: stage 0 reading set 0 is not affected.
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_WRAP0, 0));
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_WRAP1, D3DWRAP_U));
+    DrawQuad3D(Vertex{0, 0, 0, 0, 0, -1, 0.8f, 0, 0}, Vertex{0, 0, 0, 0, 0, -1, 0.2f, 0, 0});
+    ExpectTexels([](double t) { return 0.8 - 0.6 * t; }, "another set's wrap");
+}
+
 TEST_F(TexCoordTest, EachStageReadsTheSetItNames) {
     // Two sets: set 0 runs 0 .. 1 left to right, set 1 runs 1 .. 0. Stage 0 passes its texel
     // to TEMP; stage 1 samples the same strip through set 1 into CURRENT; stage 2 selects

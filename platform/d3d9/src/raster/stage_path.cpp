@@ -59,6 +59,8 @@ bool NeedsStagePath(const DWORD* render, const DWORD (*sampler)[kSamplerStateCou
         !FastPathArg(s0[D3DTSS_ALPHAARG1]) || !FastPathArg(s0[D3DTSS_ALPHAARG2]))
         return true;
     if (s0[D3DTSS_RESULTARG] != D3DTA_CURRENT) return true;
+    const DWORD set = s0[D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    if (set < 8 && render[D3DRS_WRAP0 + set] != 0) return true;
     if ((s0[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u) != 0 || s0[D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE)
         return true;
     if (Texture* t = textures[0]) {
@@ -494,6 +496,22 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
             const float* a = tri.coords[0]->t[k];
             const float* b = tri.coords[1]->t[k];
             const float* c = tri.coords[2]->t[k];
+            // D3DRS_WRAPn of the stage's set: a wrapped coordinate goes the shorter way round
+            // (across 0/1) from the first vertex to each other one.
+            const DWORD set = draw.stage[k][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+            const DWORD wrap = set < 8 ? render[D3DRS_WRAP0 + set] : 0;
+            float wa[4], wb[4], wc[4];
+            if (wrap & (D3DWRAP_U | D3DWRAP_V | D3DWRAP_W)) {
+                for (int e = 0; e < 4; ++e) wa[e] = a[e], wb[e] = b[e], wc[e] = c[e];
+                for (int e = 0; e < 3; ++e) {
+                    if (!(wrap & (1u << e))) continue;
+                    for (float* x : {wb, wc}) {
+                        float d = x[e] - wa[e];
+                        x[e] -= std::floor(d + 0.5f);  // now within half a period of the first
+                    }
+                }
+                a = wa, b = wb, c = wc;
+            }
             tri.tu[k] = build((double)a[0] * v0.rhw, (double)b[0] * v1.rhw, (double)c[0] * v2.rhw);
             tri.tv[k] = build((double)a[1] * v0.rhw, (double)b[1] * v1.rhw, (double)c[1] * v2.rhw);
             tri.tw[k] = build((double)a[2] * v0.rhw, (double)b[2] * v1.rhw, (double)c[2] * v2.rhw);
