@@ -279,13 +279,13 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
         v.diffuse = 0xFFFFFFFFu;    // no diffuse colour in the format: opaque white
         v.specular = 0;
         v.u = v.v = 0.0f;
-        v.ext = i;
         if (format.diffuse >= 0) std::memcpy(&v.diffuse, src + format.diffuse, 4);
         if (format.specular >= 0) std::memcpy(&v.specular, src + format.specular, 4);
         if (format.texCoord >= 0) {
             std::memcpy(&v.u, src + format.texCoord, 4);
             if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
         }
+        if (m_StagedDraw) v.ext = i;
     }
     if (m_StagedDraw) {
         const TexCoordSetup setup = MakeTexCoordSetup(m_StageDraw.stages, m_States.stage,

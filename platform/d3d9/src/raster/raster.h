@@ -15,8 +15,14 @@ struct RasterVertex {
     float x, y, z, rhw;
     uint32_t diffuse;   // ARGB; white when the format has none
     uint32_t specular;  // ARGB; 0 when the format has none
-    float u, v;         // stage 0 coordinates; 0 when the format has none
-    uint32_t ext;       // the stage path's entry for this vertex (StageDraw::coords)
+    // Stage 0 coordinates (0 when the format has none); on a draw for the stage path,
+    // which reads its coordinates elsewhere, u's place holds the vertex's entry in
+    // StageDraw::coords instead (the vertex stays 32 bytes, two to a cache line).
+    union {
+        float u;
+        uint32_t ext;
+    };
+    float v;
 };
 
 struct RenderTarget {

@@ -329,8 +329,10 @@ RasterVertex VertexStage::Project(const ClipVertex& c) const {
     r.specular = ToByte(c.specular[0]) << 16 | ToByte(c.specular[1]) << 8 | ToByte(c.specular[2]);
     r.u = c.u;
     r.v = c.v;
-    r.ext = c.ext;
-    if (m_Staged) r.specular |= ToByte(c.fog) << 24;  // the fog factor travels as specular alpha
+    if (m_Staged) {
+        r.ext = c.ext;
+        r.specular |= ToByte(c.fog) << 24;  // the fog factor travels as specular alpha
+    }
     return r;
 }
 
