@@ -1,6 +1,6 @@
 // Bases of the tests' stand-in devices and textures: the calls those stand-ins have no
-// use for (surfaces, render targets, scissor rectangle, clip planes, vertex declarations) refuse as a device
-// without them would, so that each stand-in writes only what its test needs.
+// use for (surfaces, render targets, scissor rectangle, clip planes, vertex declarations, cube
+// textures) refuse as a device without them would, so that each stand-in writes only what its test needs.
 #pragma once
 
 #include <d3d9.h>
@@ -48,11 +48,15 @@ public:
     HRESULT ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer9*, IDirect3DVertexDeclaration9*, DWORD) override {
         return D3DERR_INVALIDCALL;
     }
+    HRESULT CreateCubeTexture(UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DCubeTexture9**, HANDLE*) override {
+        return D3DERR_NOTAVAILABLE;
+    }
 };
 
 class Texture : public IDirect3DTexture9 {
 public:
     HRESULT GetSurfaceLevel(UINT, IDirect3DSurface9**) override { return D3DERR_INVALIDCALL; }
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
 };
 
 }  // namespace fake_bases

@@ -650,6 +650,87 @@ enum D3DTEXTUREOP {
 
 #define D3DTTFF_DISABLE 0
 
+// ---- Texture coordinates, fog and texture caps ----------------------------------------
+// D3DTSS_TEXTURETRANSFORMFLAGS: how many transformed coordinates reach the rasterizer,
+// and whether the last of them divides the others.
+#define D3DTTFF_COUNT1 1
+#define D3DTTFF_COUNT2 2
+#define D3DTTFF_COUNT3 3
+#define D3DTTFF_COUNT4 4
+#define D3DTTFF_PROJECTED 256
+// D3DTSS_TEXCOORDINDEX: the set in the low word, a generation mode in the high word.
+#define D3DTSS_TCI_PASSTHRU 0x00000000
+#define D3DTSS_TCI_CAMERASPACENORMAL 0x00010000
+#define D3DTSS_TCI_CAMERASPACEPOSITION 0x00020000
+#define D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR 0x00030000
+#define D3DTSS_TCI_SPHEREMAP 0x00040000
+// The size of texture coordinate set n in an FVF.
+#define D3DFVF_TEXTUREFORMAT1 3
+#define D3DFVF_TEXTUREFORMAT2 0
+#define D3DFVF_TEXTUREFORMAT3 1
+#define D3DFVF_TEXTUREFORMAT4 2
+#define D3DFVF_TEXCOORDSIZE1(n) (D3DFVF_TEXTUREFORMAT1 << ((n) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE2(n) (D3DFVF_TEXTUREFORMAT2)
+#define D3DFVF_TEXCOORDSIZE3(n) (D3DFVF_TEXTUREFORMAT3 << ((n) * 2 + 16))
+#define D3DFVF_TEXCOORDSIZE4(n) (D3DFVF_TEXTUREFORMAT4 << ((n) * 2 + 16))
+
+// D3DRS_WRAP0..7: coordinates of that set take the shorter way round between vertices.
+#define D3DWRAP_U 0x00000001L
+#define D3DWRAP_V 0x00000002L
+#define D3DWRAP_W 0x00000004L
+
+enum D3DFOGMODE { D3DFOG_NONE = 0, D3DFOG_EXP = 1, D3DFOG_EXP2 = 2, D3DFOG_LINEAR = 3, D3DFOG_FORCE_DWORD = 0x7fffffff };
+
+// D3DCAPS9.TextureOpCaps: one bit per D3DTOP.
+#define D3DTEXOPCAPS_DISABLE 0x00000001L
+#define D3DTEXOPCAPS_SELECTARG1 0x00000002L
+#define D3DTEXOPCAPS_SELECTARG2 0x00000004L
+#define D3DTEXOPCAPS_MODULATE 0x00000008L
+#define D3DTEXOPCAPS_MODULATE2X 0x00000010L
+#define D3DTEXOPCAPS_MODULATE4X 0x00000020L
+#define D3DTEXOPCAPS_ADD 0x00000040L
+#define D3DTEXOPCAPS_ADDSIGNED 0x00000080L
+#define D3DTEXOPCAPS_ADDSIGNED2X 0x00000100L
+#define D3DTEXOPCAPS_SUBTRACT 0x00000200L
+#define D3DTEXOPCAPS_ADDSMOOTH 0x00000400L
+#define D3DTEXOPCAPS_BLENDDIFFUSEALPHA 0x00000800L
+#define D3DTEXOPCAPS_BLENDTEXTUREALPHA 0x00001000L
+#define D3DTEXOPCAPS_BLENDFACTORALPHA 0x00002000L
+#define D3DTEXOPCAPS_BLENDTEXTUREALPHAPM 0x00004000L
+#define D3DTEXOPCAPS_BLENDCURRENTALPHA 0x00008000L
+#define D3DTEXOPCAPS_PREMODULATE 0x00010000L
+#define D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR 0x00020000L
+#define D3DTEXOPCAPS_MODULATECOLOR_ADDALPHA 0x00040000L
+#define D3DTEXOPCAPS_MODULATEINVALPHA_ADDCOLOR 0x00080000L
+#define D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA 0x00100000L
+#define D3DTEXOPCAPS_BUMPENVMAP 0x00200000L
+#define D3DTEXOPCAPS_BUMPENVMAPLUMINANCE 0x00400000L
+#define D3DTEXOPCAPS_DOTPRODUCT3 0x00800000L
+#define D3DTEXOPCAPS_MULTIPLYADD 0x01000000L
+#define D3DTEXOPCAPS_LERP 0x02000000L
+// D3DCAPS9.TextureCaps, TextureAddressCaps, the mip filters and the fog raster caps.
+#define D3DPTEXTURECAPS_PERSPECTIVE 0x00000001L
+#define D3DPTEXTURECAPS_ALPHA 0x00000004L
+#define D3DPTEXTURECAPS_PROJECTED 0x00000400L
+#define D3DPTEXTURECAPS_MIPMAP 0x00004000L
+#define D3DPTEXTURECAPS_CUBEMAP 0x00000800L
+#define D3DPTEXTURECAPS_MIPCUBEMAP 0x00010000L
+#define D3DPTADDRESSCAPS_WRAP 0x00000001L
+#define D3DPTADDRESSCAPS_MIRROR 0x00000002L
+#define D3DPTADDRESSCAPS_CLAMP 0x00000004L
+#define D3DPTADDRESSCAPS_BORDER 0x00000008L
+#define D3DPTADDRESSCAPS_INDEPENDENTUV 0x00000010L
+#define D3DPTADDRESSCAPS_MIRRORONCE 0x00000020L
+#define D3DPTFILTERCAPS_MIPFPOINT 0x00010000L
+#define D3DPTFILTERCAPS_MIPFLINEAR 0x00020000L
+#define D3DPRASTERCAPS_FOGVERTEX 0x00000080L
+#define D3DPRASTERCAPS_FOGTABLE 0x00000100L
+#define D3DPRASTERCAPS_MIPMAPLODBIAS 0x00002000L
+#define D3DPRASTERCAPS_FOGRANGE 0x00010000L
+#define D3DPRASTERCAPS_WFOG 0x00100000L
+#define D3DPRASTERCAPS_ZFOG 0x00200000L
+#define D3DFVFCAPS_TEXCOORDCOUNTMASK 0x0000ffffL
+
 // ---- Capabilities (the members a framework user reads) ------------------------------
 // Members of D3DCAPS9.PrimitiveMiscCaps, VertexProcessingCaps and DevCaps that matter here.
 #define D3DPMISCCAPS_CULLNONE 0x00000010L
@@ -713,7 +794,12 @@ struct D3DCAPS9 {
     DWORD MaxVertexBlendMatrices;     // matrices one vertex blends (D3DRS_VERTEXBLEND + 1)
     DWORD MaxVertexBlendMatrixIndex;  // highest D3DTS_WORLDMATRIX index of indexed blending
     float MaxPointSize;               // largest point drawn, in pixels (D3DRS_POINTSIZE_MAX is cut to it)
-    DWORD FVFCaps;                    // texture coordinate sets; D3DFVFCAPS_PSIZE: per-vertex point sizes
+    DWORD TextureOpCaps;              // D3DTEXOPCAPS_*: the stage operations drawn
+    DWORD TextureCaps;                // D3DPTEXTURECAPS_*
+    DWORD TextureFilterCaps;          // D3DPTFILTERCAPS_* of 2D textures
+    DWORD TextureAddressCaps;         // D3DPTADDRESSCAPS_*
+    DWORD FVFCaps;                    // texture coordinate sets an FVF may hold (low word); D3DFVFCAPS_PSIZE
+    DWORD CubeTextureFilterCaps;      // D3DPTFILTERCAPS_* of cube textures
 };
 
 // ---- Vertex declarations -----------------------------------------------------------
@@ -788,6 +874,7 @@ struct IDirect3D9;
 struct IDirect3DDevice9;
 struct IDirect3DBaseTexture9;
 struct IDirect3DTexture9;
+struct IDirect3DCubeTexture9;
 struct IDirect3DVertexBuffer9;
 struct IDirect3DIndexBuffer9;
 struct IDirect3DVertexDeclaration9;
@@ -810,6 +897,8 @@ struct IDirect3DSurface9 : public IUnknown {
 struct IDirect3DBaseTexture9 : public IUnknown {
     // Number of mip levels.
     virtual DWORD GetLevelCount() = 0;
+    // D3DRTYPE_TEXTURE or D3DRTYPE_CUBETEXTURE.
+    virtual D3DRESOURCETYPE GetType() = 0;
 };
 
 // A 2D texture with its chain of mip levels, kept in memory.
@@ -821,6 +910,28 @@ struct IDirect3DTexture9 : public IDirect3DBaseTexture9 {
     virtual HRESULT UnlockRect(UINT level) = 0;
     // The surface of one level (a new reference).
     virtual HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** surface) = 0;
+};
+
+// The faces of a cube texture, in the order of its faces' storage.
+enum D3DCUBEMAP_FACES {
+    D3DCUBEMAP_FACE_POSITIVE_X = 0,
+    D3DCUBEMAP_FACE_NEGATIVE_X = 1,
+    D3DCUBEMAP_FACE_POSITIVE_Y = 2,
+    D3DCUBEMAP_FACE_NEGATIVE_Y = 3,
+    D3DCUBEMAP_FACE_POSITIVE_Z = 4,
+    D3DCUBEMAP_FACE_NEGATIVE_Z = 5,
+    D3DCUBEMAP_FACE_FORCE_DWORD = 0x7fffffff
+};
+
+// Six square faces, each with its chain of mip levels, sampled by a 3D direction.
+struct IDirect3DCubeTexture9 : public IDirect3DBaseTexture9 {
+    // Size, format, usage and pool of one level (the same for every face).
+    virtual HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) = 0;
+    // The surface of one level of one face (a new reference).
+    virtual HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface9** surface) = 0;
+    virtual HRESULT LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* lockedRect, const RECT* rect,
+                             DWORD flags) = 0;
+    virtual HRESULT UnlockRect(D3DCUBEMAP_FACES face, UINT level) = 0;
 };
 
 // Vertices in memory for DrawPrimitive and DrawIndexedPrimitive.
@@ -959,6 +1070,9 @@ struct IDirect3DDevice9 : public IUnknown {
     virtual HRESULT ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexCount,
                                     IDirect3DVertexBuffer9* destBuffer, IDirect3DVertexDeclaration9* vertexDecl,
                                     DWORD flags) = 0;
+    // A cube texture of six edgeLength x edgeLength faces (levels 0: the whole chain).
+    virtual HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                      IDirect3DCubeTexture9** cubeTexture, HANDLE* sharedHandle) = 0;
 };
 
 // The Direct3D object: adapters and device creation.
@@ -984,6 +1098,10 @@ struct ComInterfaceId<IDirect3DBaseTexture9> {
 template <>
 struct ComInterfaceId<IDirect3DTexture9> {
     static constexpr GUID value{0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
+};
+template <>
+struct ComInterfaceId<IDirect3DCubeTexture9> {
+    static constexpr GUID value{0xFFF32F81, 0xD953, 0x473A, {0x92, 0x23, 0x93, 0xD6, 0x52, 0xAB, 0xA9, 0x3F}};
 };
 template <>
 struct ComInterfaceId<IDirect3DSurface9> {

@@ -122,6 +122,10 @@ void Device::UnbindTextures() {
         if (t) t->Release();
         t = nullptr;
     }
+    for (CubeTexture*& c : m_Cubes) {
+        if (c) c->Release();
+        c = nullptr;
+    }
 }
 
 // What a new or reset device starts with: every state at its default, nothing bound,

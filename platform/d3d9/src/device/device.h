@@ -23,7 +23,9 @@
 #include "frame_stats.h"
 #include "threads/draw_queue.h"
 #include "raster/raster.h"
+#include "raster/stage_path.h"
 #include "texture.h"
+#include "cube_texture.h"
 #include "vertex/vertex_stage.h"
 #include "threads/workers.h"
 
@@ -121,6 +123,8 @@ public:
     HRESULT GetVertexDeclaration(IDirect3DVertexDeclaration9** declaration) override;
     HRESULT ProcessVertices(UINT srcStartIndex, UINT destIndex, UINT vertexCount, IDirect3DVertexBuffer9* destBuffer,
                             IDirect3DVertexDeclaration9* vertexDecl, DWORD flags) override;
+    HRESULT CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                              IDirect3DCubeTexture9** cubeTexture, HANDLE* sharedHandle) override;
 
     // For the test interface: the buffers as they are now.
     const D3DPRESENT_PARAMETERS& Parameters() const { return m_Params; }
@@ -181,6 +185,7 @@ private:
     // The render states for what the device drew itself from points or triangle edges: no culling.
     RasterStates UnculledStates();
     RasterStates States();
+    void PrepareStageDraw();
     // Draws the vertices now or queues them (taking them over: see DrawQueue::Add).
     void Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states);
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
@@ -231,6 +236,7 @@ private:
     D3DVIEWPORT9 m_Viewport{};
     DeviceStates m_States{};
     Texture* m_Textures[kStageCount] = {};
+    CubeTexture* m_Cubes[kStageCount] = {};  // a stage holds a 2D texture or a cube texture, not both
     DWORD m_Fvf = 0;
     std::vector<D3DMATRIX> m_Transforms;
     D3DMATERIAL9 m_Material{};
@@ -257,6 +263,9 @@ private:
     std::vector<float> m_PointSizes;         // of the decoded pre-transformed vertices
     DWORD m_UnculledRender[kRenderStateCount] = {};
     VertexStage m_VertexStage;
+    // The stage path's share of the draw under way (see NeedsStagePath), when it takes it.
+    bool m_StagedDraw = false;
+    StageDraw m_StageDraw{};
     std::unique_ptr<Workers> m_Workers;
     std::shared_ptr<DrawQueue> m_Queue;  // textures made here hold it weakly, to draw it before they change
     std::chrono::steady_clock::time_point m_NextRefresh{};  // the earliest time of the next frame

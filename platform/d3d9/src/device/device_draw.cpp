@@ -252,9 +252,14 @@ HRESULT Device::DrawFvf(const DrawCall& call, DWORD fvf) {
     int64_t first = call.baseVertex + (int64_t)call.firstVertex;
     if (call.vertexCount == 0 || first < 0 || (uint64_t)first + call.vertexCount > call.vertexLimit)
         return D3DERR_INVALIDCALL;
+    PrepareStageDraw();
+    // Points, lines and the corners or edges of triangles are drawn from vertices the device
+    // makes itself, which carry the first stage's coordinates only: they keep to the paths
+    // of one stage.
+    const bool pointsOrLines = call.type == D3DPT_POINTLIST || call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP;
+    if (pointsOrLines || m_States.render[D3DRS_FILLMODE] != D3DFILL_SOLID) m_StagedDraw = false;
     try {
-        if (call.type == D3DPT_POINTLIST || call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP)
-            return DrawPointsAndLines(call, format);
+        if (pointsOrLines) return DrawPointsAndLines(call, format);
         return format.pretransformed ? DrawPretransformed(call, format) : DrawUntransformed(call, format);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -263,7 +268,25 @@ HRESULT Device::DrawFvf(const DrawCall& call, DWORD fvf) {
 
 RasterStates Device::States() {
     return RasterStates{m_States.render, m_States.sampler[0], m_States.stage[0], m_Textures[0],
-                        d3d9_hooks::Get().fastPathEnabled};
+                        d3d9_hooks::Get().fastPathEnabled, m_StagedDraw ? &m_StageDraw : nullptr};
+}
+
+// Whether the draw takes the stage path; if so, its states and textures for it.
+void Device::PrepareStageDraw() {
+    m_StagedDraw = NeedsStagePath(m_States.render, m_States.sampler, m_States.stage, m_Textures, m_Cubes[0] != nullptr);
+    if (!m_StagedDraw) return;
+    StageDraw& d = m_StageDraw;
+    std::memcpy(d.sampler, m_States.sampler, sizeof d.sampler);
+    std::memcpy(d.stage, m_States.stage, sizeof d.stage);
+    for (int k = 0; k < kStageCount; ++k) {
+        d.textures[k] = m_Textures[k];
+        for (int f = 0; f < 6; ++f) d.cubeFaces[k][f] = m_Cubes[k] ? m_Cubes[k]->Face(f) : nullptr;
+    }
+    d.stages = ActiveStages(m_States.stage);
+    // Table fog reads eye depth unless the projection is affine (fourth column 0, 0, 0, 1).
+    const D3DMATRIX& pr = m_Transforms[D3DTS_PROJECTION];
+    d.projectionW = !(pr.m[0][3] == 0.0f && pr.m[1][3] == 0.0f && pr.m[2][3] == 0.0f && pr.m[3][3] == 1.0f);
+    d.coords.clear();
 }
 
 HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& format) {
@@ -282,6 +305,14 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
             std::memcpy(&v.u, src + format.texCoord, 4);
             if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
         }
+        if (m_StagedDraw) v.ext = i;
+    }
+    if (m_StagedDraw) {
+        const TexCoordSetup setup = MakeTexCoordSetup(m_StageDraw.stages, m_States.stage,
+                                                      &m_Transforms[D3DTS_TEXTURE0], true, false);
+        m_StageDraw.coords.resize(call.vertexCount);
+        for (UINT i = 0; i < call.vertexCount; ++i)
+            ComputeStageCoords(setup, format, base + (size_t)i * call.stride, nullptr, nullptr, &m_StageDraw.coords[i]);
     }
     RasterStates states = States();
     if (!call.indices) {
@@ -315,6 +346,7 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
         }
         m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
     });
+    if (m_StagedDraw) m_VertexStage.TakeCoords(&m_StageDraw.coords);
     Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
     return D3D_OK;
 }
@@ -335,6 +367,10 @@ void Device::TransformVertices(const DrawCall& call, const VertexFormat& format,
     }
     state.viewport = m_Viewport;
     state.clipPlanes = m_ClipPlanes;
+    if (m_StagedDraw) {
+        state.stages = m_States.stage;
+        state.textureMatrices = &m_Transforms[D3DTS_TEXTURE0];
+    }
     m_VertexStage.Begin(state, format);
     m_VertexStage.Reserve(call.vertexCount);
     const uint8_t* first = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
@@ -368,7 +404,7 @@ void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertice
         DrawVertices(type, target, states, vertices->data(), (int)vertices->size());
         return;
     }
-    m_Queue->Add(target, states, type, vertices);
+    m_Queue->Add(target, states, type, vertices, states.stages ? &m_StageDraw.coords : nullptr);
 }
 
 }  // namespace d3d9impl

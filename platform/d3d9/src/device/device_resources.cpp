@@ -20,6 +20,20 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage,
     return D3D_OK;
 }
 
+HRESULT Device::CreateCubeTexture(UINT edgeLength, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DCubeTexture9** cubeTexture, HANDLE* sharedHandle) {
+    if (!cubeTexture || sharedHandle) return D3DERR_INVALIDCALL;
+    *cubeTexture = nullptr;
+    HRESULT hr;
+    CubeTexture* created = CubeTexture::Create(edgeLength, levels, usage, format, pool, &hr);
+    if (!created) return hr;
+    created->SetDrawQueue(m_Queue);
+    created->SetDevice(this);
+    if (pool == D3DPOOL_DEFAULT) created->CountIn(m_DefaultPool);
+    *cubeTexture = created;
+    return D3D_OK;
+}
+
 HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     if (!caps) return D3DERR_INVALIDCALL;
     *caps = D3DCAPS9{};
@@ -46,8 +60,23 @@ HRESULT Device::GetDeviceCaps(D3DCAPS9* caps) {
     caps->MaxVertexIndex = 0xFFFFFF;
     caps->MaxStreams = kMaxStreams;
     caps->MaxStreamStride = 255;
-    caps->MaxSimultaneousTextures = 1;
-    caps->MaxTextureBlendStages = 1;
+    // Eight stages, each with its own texture; every operation but PREMODULATE and the
+    // bump-mapping ones.
+    caps->MaxSimultaneousTextures = kStageCount;
+    caps->MaxTextureBlendStages = kStageCount;
+    caps->TextureOpCaps = 0x03FFFFFFu & ~(DWORD)(D3DTEXOPCAPS_PREMODULATE | D3DTEXOPCAPS_BUMPENVMAP |
+                                                  D3DTEXOPCAPS_BUMPENVMAPLUMINANCE);
+    caps->TextureCaps = D3DPTEXTURECAPS_PERSPECTIVE | D3DPTEXTURECAPS_ALPHA | D3DPTEXTURECAPS_PROJECTED |
+                        D3DPTEXTURECAPS_MIPMAP | D3DPTEXTURECAPS_CUBEMAP | D3DPTEXTURECAPS_MIPCUBEMAP;
+    caps->TextureFilterCaps = D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MINFLINEAR | D3DPTFILTERCAPS_MAGFPOINT |
+                              D3DPTFILTERCAPS_MAGFLINEAR | D3DPTFILTERCAPS_MIPFPOINT | D3DPTFILTERCAPS_MIPFLINEAR;
+    caps->TextureAddressCaps = D3DPTADDRESSCAPS_WRAP | D3DPTADDRESSCAPS_MIRROR | D3DPTADDRESSCAPS_CLAMP |
+                               D3DPTADDRESSCAPS_BORDER | D3DPTADDRESSCAPS_INDEPENDENTUV | D3DPTADDRESSCAPS_MIRRORONCE;
+    caps->CubeTextureFilterCaps = caps->TextureFilterCaps;
+    caps->VertexProcessingCaps |= D3DVTXPCAPS_TEXGEN;
+    caps->PrimitiveMiscCaps |= D3DPMISCCAPS_TSSARGTEMP;
+    caps->RasterCaps |= D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_FOGRANGE |
+                        D3DPRASTERCAPS_WFOG | D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MIPMAPLODBIAS;
     caps->GuardBandLeft = caps->GuardBandTop = -16000.0f;
     caps->GuardBandRight = caps->GuardBandBottom = 16000.0f;
     caps->MaxVertexBlendMatrices = kMaxBlendMatrices;

@@ -109,20 +109,25 @@ HRESULT Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
 HRESULT Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** texture) {
     if (!texture || stage >= kStageCount) return D3DERR_INVALIDCALL;
     *texture = m_Textures[stage];
-    if (m_Textures[stage]) m_Textures[stage]->AddRef();
+    if (m_Cubes[stage]) *texture = m_Cubes[stage];
+    if (*texture) (*texture)->AddRef();
     return D3D_OK;
 }
 
 HRESULT Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture) {
     if (stage >= kStageCount) return D3DERR_INVALIDCALL;
     Texture* t = nullptr;
+    CubeTexture* cube = nullptr;
     if (texture) {
         t = dynamic_cast<Texture*>(texture);
-        if (!t) return D3DERR_INVALIDCALL;
-        t->AddRef();  // the device holds what is bound
+        cube = t ? nullptr : dynamic_cast<CubeTexture*>(texture);
+        if (!t && !cube) return D3DERR_INVALIDCALL;
+        texture->AddRef();  // the device holds what is bound
     }
     if (m_Textures[stage]) m_Textures[stage]->Release();
+    if (m_Cubes[stage]) m_Cubes[stage]->Release();
     m_Textures[stage] = t;
+    m_Cubes[stage] = cube;
     return D3D_OK;
 }
 

@@ -15,6 +15,7 @@
 #include "raster_internal.h"
 #include "raster_perspective.h"
 #include "raster_pixel.h"
+#include "stage_path.h"
 
 namespace d3d9impl {
 namespace {
@@ -481,6 +482,11 @@ void ShadePixel(const Pipeline& p, const RenderTarget& t, uint32_t tex, uint32_t
         uint32_t b = std::min(255u, Channel(color, 0) + Channel(specular, 0));
         color = PackArgb(color >> 24, r, g, b);
     }
+    WritePixel(p, t, color, z, pixel, depth, ccw);
+}
+
+void WritePixel(const Pipeline& p, const RenderTarget& t, uint32_t color, uint32_t z, uint32_t* pixel,
+                uint32_t* depth, bool ccw) {
     if (p.alphaTest && !Compare(p.alphaFunc, color >> 24, p.alphaRef)) return;
     if (p.stencil.enabled) {
         if (!StencilAndDepth(p.stencil, ccw, p.depthTest, p.depthFunc, p.depthWrite, z, depth)) return;
@@ -557,6 +563,15 @@ template <typename Corners>
 void DrawTriangles(const RenderTarget& target, const RasterStates& states, const Pipeline& p, int triangles,
                    Corners vertices) {
     int i = 0;
+    if (states.stages) {
+        for (; i < triangles; ++i) {
+            const RasterVertex* t[3];
+            vertices(i, t);
+            if (OutsideRows(target, t)) continue;
+            DrawStageTriangle(p, target, *states.stages, states.render, *t[0], *t[1], *t[2]);
+        }
+        return;
+    }
     if (states.allowSpritePath) {
         for (; i + 1 < triangles; i += 2) {
             const RasterVertex* first[3];

@@ -15,7 +15,14 @@ struct RasterVertex {
     float x, y, z, rhw;
     uint32_t diffuse;   // ARGB; white when the format has none
     uint32_t specular;  // ARGB; 0 when the format has none
-    float u, v;         // stage 0 coordinates; 0 when the format has none
+    // Stage 0 coordinates (0 when the format has none); on a draw for the stage path,
+    // which reads its coordinates elsewhere, u's place holds the vertex's entry in
+    // StageDraw::coords instead (the vertex stays 32 bytes, two to a cache line).
+    union {
+        float u;
+        uint32_t ext;
+    };
+    float v;
 };
 
 struct RenderTarget {
@@ -40,6 +47,7 @@ struct RasterStates {
     const DWORD* stage0;    // indexed by D3DTEXTURESTAGESTATETYPE
     Texture* texture;       // null: what reads it takes the current colour (see DecodePipeline)
     bool allowSpritePath;   // false makes every triangle take the general path (no vectorised spans)
+    const struct StageDraw* stages = nullptr;  // set: every triangle takes the stage path
 };
 
 void DrawTriangleList(const RenderTarget& target, const RasterStates& states, const RasterVertex* v, int count);

@@ -89,6 +89,11 @@ uint32_t BlendPixel(const Pipeline& p, uint32_t src, uint32_t dst, bool targetAl
 void ShadePixel(const Pipeline& p, const RenderTarget& target, uint32_t tex, uint32_t diffuse, uint32_t specular,
                 uint32_t z, uint32_t* pixel, uint32_t* depth, bool ccw = false);
 
+// Alpha test, stencil and depth test and write, blend: the end of every pixel's way, for
+// a colour that the stages (and specular and fog) have made.
+void WritePixel(const Pipeline& p, const RenderTarget& target, uint32_t color, uint32_t z, uint32_t* pixel,
+                uint32_t* depth, bool ccw);
+
 // The general path: every pixel of the triangle's box is tested and shaded on its own.
 void DrawTriangleGeneral(const Pipeline& p, const RenderTarget& target, const TriangleSetup& s);
 

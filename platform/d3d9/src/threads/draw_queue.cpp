@@ -33,7 +33,7 @@ int BandOf(int r, int rows, int bands) {
 }  // namespace
 
 void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
-                    std::vector<RasterVertex>* taken) {
+                    std::vector<RasterVertex>* taken, std::vector<StageCoords>* stageCoords) {
     if (taken->empty()) return;
     if (m_Count == kMaxEntries || m_Vertices + taken->size() > kMaxVertices) Flush();
     if (m_Count == m_Entries.size()) m_Entries.emplace_back();  // may throw: nothing is queued then
@@ -47,6 +47,26 @@ void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DP
     e.texture = states.texture;
     if (e.texture) e.texture->HoldForDraw();
     e.allowSpritePath = states.allowSpritePath;
+    e.staged = states.stages != nullptr;
+    if (e.staged) {
+        StageDraw& d = e.stageDraw;
+        const StageDraw& from = *states.stages;
+        std::memcpy(d.sampler, from.sampler, sizeof d.sampler);
+        std::memcpy(d.stage, from.stage, sizeof d.stage);
+        d.stages = from.stages;
+        d.projectionW = from.projectionW;
+        // The coordinates are taken over like the vertices.
+        if (stageCoords) d.coords.swap(*stageCoords);
+        else d.coords = from.coords;
+        for (int k = 0; k < kStageCount; ++k) {
+            d.textures[k] = from.textures[k];
+            if (d.textures[k]) d.textures[k]->HoldForDraw();
+            for (int f = 0; f < 6; ++f) {
+                d.cubeFaces[k][f] = from.cubeFaces[k][f];
+                if (d.cubeFaces[k][f]) d.cubeFaces[k][f]->HoldForDraw();
+            }
+        }
+    }
     e.type = type;
 
     float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
@@ -66,8 +86,12 @@ void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DP
     m_Pixels += e.pixels;
 }
 
+RasterStates DrawQueue::StatesOf(const Entry& e) {
+    return RasterStates{e.render, e.sampler0, e.stage0, e.texture, e.allowSpritePath, e.staged ? &e.stageDraw : nullptr};
+}
+
 void DrawQueue::Draw(const Entry& e, const RenderTarget& target) const {
-    const RasterStates states{e.render, e.sampler0, e.stage0, e.texture, e.allowSpritePath};
+    const RasterStates states = StatesOf(e);
     DrawVertices(e.type, target, states, e.vertices.data(), (int)e.vertices.size());
 }
 
@@ -161,7 +185,7 @@ void DrawQueue::DrawInBand(size_t i, int band, const RenderTarget& target) {
     for (size_t k = 0; k < count; ++k)
         if ((bands[k] & 0xFF) <= band && band <= (bands[k] >> 8)) mine.push_back((uint32_t)k);
     if (mine.empty()) return;
-    const RasterStates states{e.render, e.sampler0, e.stage0, e.texture, e.allowSpritePath};
+    const RasterStates states = StatesOf(e);
     DrawTriangleListSubset(target, states, e.vertices.data(), mine.data(), (int)mine.size());
 }
 
@@ -172,6 +196,18 @@ void DrawQueue::Release() {
         Entry& e = m_Entries[i];
         if (e.texture) e.texture->ReleaseFromDraw();
         e.texture = nullptr;
+        if (e.staged) {
+            for (Texture*& t : e.stageDraw.textures) {
+                if (t) t->ReleaseFromDraw();
+                t = nullptr;
+            }
+            for (auto& faces : e.stageDraw.cubeFaces)
+                for (Texture*& t : faces) {
+                    if (t) t->ReleaseFromDraw();
+                    t = nullptr;
+                }
+            e.staged = false;
+        }
     }
     // Buffers passed on by swapping would otherwise gather in the entries: together they
     // keep room for as many vertices as the queue takes, no more.

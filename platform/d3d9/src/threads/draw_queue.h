@@ -13,6 +13,7 @@
 
 #include "device/device_states.h"
 #include "raster/raster.h"
+#include "raster/stage_path.h"
 #include "workers.h"
 
 namespace d3d9impl {
@@ -28,8 +29,10 @@ public:
     // that drawing reads (the texture is held until it is drawn). The vertices are taken
     // over: *vertices comes back with other contents (a buffer to reuse). May draw what
     // is recorded already when the queue has grown large.
+    // A draw for the stage path (states.stages) takes over *stageCoords the same way
+    // (copies states.stages->coords when it is null).
     void Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
-             std::vector<RasterVertex>* vertices);
+             std::vector<RasterVertex>* vertices, std::vector<StageCoords>* stageCoords = nullptr);
     // Draws everything recorded, in order, and empties the queue.
     void Flush();
     // Forgets everything recorded without drawing it (the buffers are going away).
@@ -48,6 +51,8 @@ private:
         DWORD stage0[kStageStateCount];
         Texture* texture;  // held until drawn
         bool allowSpritePath;
+        bool staged;           // drawn by the stage path with stageDraw (its textures held)
+        StageDraw stageDraw;
         D3DPRIMITIVETYPE type;
         std::vector<RasterVertex> vertices;
         int top, bottom;  // the rows the vertices may reach, inside the clip
@@ -55,6 +60,7 @@ private:
     };
 
     void Draw(const Entry& entry, const RenderTarget& target) const;
+    static RasterStates StatesOf(const Entry& e);
     // Finds, for every triangle of the long lists, the first and last of the bands of rows
     // [top, top + rows) that it reaches, on all the threads; the other draws are left to
     // pass over in every band.

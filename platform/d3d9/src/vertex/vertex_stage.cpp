@@ -129,10 +129,13 @@ bool DecodeVertexFormat(DWORD fvf, DWORD texCoordIndex, VertexFormat* f) {
     if (sets > 8) return false;
     f->texCoord = -1;
     f->texComponents = 0;
+    f->texSets = (int)sets;
     for (UINT i = 0; i < sets; ++i) {
         // Two bits per set from bit 16: 0 two floats, 1 three, 2 four, 3 one.
         static const int kComponents[4] = {2, 3, 4, 1};
         int n = kComponents[(fvf >> (16 + 2 * i)) & 3];
+        f->texSetOffset[i] = (int)offset;
+        f->texSetComponents[i] = n;
         if (i == (texCoordIndex & 0xFFFF)) {
             f->texCoord = (int)offset;
             f->texComponents = n;
@@ -166,6 +169,17 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
                                                       state.projection)
                                     : UserClipPlanes{};
     m_PlaneCount = kPlaneCount + m_UserPlanes.count;
+    m_Staged = state.stages != nullptr;
+    m_Coords.clear();
+    if (m_Staged) {
+        m_TexCoords = MakeTexCoordSetup(ActiveStages(state.stages), state.stages, state.textureMatrices, false,
+                                        m_Render[D3DRS_LOCALVIEWER] != FALSE);
+        // Vertex fog: only with fog on and no table (pixel) fog, which takes precedence.
+        const bool fog = m_Render[D3DRS_FOGENABLE] != FALSE && m_Render[D3DRS_FOGTABLEMODE] == D3DFOG_NONE;
+        m_FogVertexMode = fog ? m_Render[D3DRS_FOGVERTEXMODE] : (DWORD)D3DFOG_NONE;
+        m_RangeFog = m_Render[D3DRS_RANGEFOGENABLE] != FALSE;
+        if (m_TexCoords.needsCameraSpace) NormalMatrix(m_WorldView, m_Normal);
+    }
     if (!m_Lighting) return;
     NormalMatrix(m_WorldView, m_Normal);
     m_Light.material = state.material;
@@ -180,6 +194,7 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
 void VertexStage::Reserve(UINT count) {
     m_Vertices.resize(count);
     m_Projected.resize(count);
+    if (m_Staged) m_Coords.resize(count);
 }
 
 void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end) {
@@ -250,6 +265,7 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT
             if (f.texComponents > 1) std::memcpy(&out.v, src + f.texCoord + 4, 4);
         }
         if (m_PointSizes) out.pointSize = PointSize(src, p, blended ? blendedP : nullptr);
+        if (m_Staged) StageVertex(src, p, n, blended ? blendedP : nullptr, blended ? blendedN : nullptr, specular, i);
         // Inside every plane: on screen once, whatever number of triangles share it.
         if (out.outcode == 0) m_Projected[i] = Project(out);
     }
@@ -355,6 +371,41 @@ void VertexStage::EmitLine(uint32_t a, uint32_t b, std::vector<RasterVertex>* ou
     }
 }
 
+// The stage path's share of a vertex: each stage's texture coordinates and the fog factor.
+void VertexStage::StageVertex(const uint8_t* src, const float p[3], const float n[3], const float* blendedP,
+                              const float* blendedN, DWORD specular, UINT i) {
+    ClipVertex& out = m_Vertices[i];
+    out.ext = i;
+    const float (*wv)[4] = m_WorldView;
+    float position[3], normal[3];
+    const bool needPosition = m_TexCoords.needsCameraSpace || m_FogVertexMode != D3DFOG_NONE;
+    if (blendedP) {
+        std::memcpy(position, blendedP, 12);
+        std::memcpy(normal, blendedN, 12);
+    } else if (needPosition) {
+        for (int c = 0; c < 3; ++c) position[c] = p[0] * wv[0][c] + p[1] * wv[1][c] + p[2] * wv[2][c] + wv[3][c];
+        if (m_TexCoords.needsCameraSpace) {
+            // Normals through the inverse transpose of world x view (as lighting takes them).
+            const float (*nm)[3] = m_Normal;
+            for (int c = 0; c < 3; ++c) normal[c] = n[0] * nm[0][c] + n[1] * nm[1][c] + n[2] * nm[2][c];
+            if (m_NormalizeNormals) {
+                float len = std::sqrt(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2]);
+                if (len > 0.0f)
+                    for (float& c : normal) c /= len;
+            }
+        }
+    }
+    ComputeStageCoords(m_TexCoords, m_Format, src, position, normal, &m_Coords[i]);
+    if (m_FogVertexMode != D3DFOG_NONE) {
+        // Distance from the eye: camera-space z, or the true range with D3DRS_RANGEFOGENABLE.
+        float d = m_RangeFog ? std::sqrt(position[0] * position[0] + position[1] * position[1] + position[2] * position[2])
+                             : position[2];
+        out.fog = FogFactor(m_FogVertexMode, m_Render, d);
+    } else {
+        out.fog = (specular >> 24) / 255.0f;  // what the vertex brings in its specular alpha
+    }
+}
+
 unsigned VertexStage::Outcode(const ClipVertex& v) const {
     unsigned code = 0;
     for (int plane = 0; plane < kPlaneCount; ++plane)
@@ -381,12 +432,16 @@ RasterVertex VertexStage::Project(const ClipVertex& c) const {
     r.specular = ToByte(c.specular[0]) << 16 | ToByte(c.specular[1]) << 8 | ToByte(c.specular[2]);
     r.u = c.u;
     r.v = c.v;
+    if (m_Staged) {
+        r.ext = c.ext;
+        r.specular |= ToByte(c.fog) << 24;  // the fog factor travels as specular alpha
+    }
     return r;
 }
 
 // Sutherland-Hodgman against each plane named in `planes`; attributes are linear in clip
 // space, so the new corners interpolate them there. Returns the corners left.
-int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const {
+int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) {
     ClipVertex* in = polygon;
     ClipVertex* out = scratch;
     for (int plane = 0; plane < m_PlaneCount && count > 0; ++plane) {
@@ -410,6 +465,18 @@ int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, Cl
                 for (int k = 0; k < 3; ++k) c.specular[k] = a.specular[k] + (b.specular[k] - a.specular[k]) * t;
                 c.u = a.u + (b.u - a.u) * t;
                 c.v = a.v + (b.v - a.v) * t;
+                c.fog = a.fog + (b.fog - a.fog) * t;
+                c.ext = a.ext;
+                if (m_Staged) {
+                    // The new corner's stage coordinates, linear in clip space as the rest.
+                    StageCoords mixed;
+                    const StageCoords& ca = m_Coords[a.ext];
+                    const StageCoords& cb = m_Coords[b.ext];
+                    for (int k = 0; k < kStageCount; ++k)
+                        for (int e = 0; e < 4; ++e) mixed.t[k][e] = ca.t[k][e] + (cb.t[k][e] - ca.t[k][e]) * t;
+                    c.ext = (uint32_t)m_Coords.size();
+                    m_Coords.push_back(mixed);
+                }
                 c.outcode = 0;
             }
         }

@@ -13,6 +13,8 @@
 #include "lighting.h"
 #include "vertex_blend.h"
 #include "raster/raster.h"
+#include "raster/stage_path.h"
+#include "texcoords.h"
 
 namespace d3d9impl {
 
@@ -27,6 +29,9 @@ struct VertexFormat {
     int psize;     // the point size (D3DFVF_PSIZE)
     int texCoord;  // of the set that stage 0 reads
     int texComponents;
+    int texSets;                 // every set, for the stage path
+    int texSetOffset[8];
+    int texSetComponents[8];
     BlendLayout blend;  // blend weights and indices after an XYZBn position
 };
 
@@ -49,6 +54,9 @@ struct VertexStageState {
     D3DVIEWPORT9 viewport;
     const float (*clipPlanes)[4] = nullptr;  // SetClipPlane's planes (world space), D3DRS_CLIPPLANEENABLE picks
     bool pointSizes = false;  // work out each vertex's point size (a draw of points)
+    // For the stage path (null otherwise): the stages' states and D3DTS_TEXTURE0..7.
+    const DWORD (*stages)[kStageStateCount] = nullptr;
+    const D3DMATRIX* textureMatrices = nullptr;
 };
 
 class VertexStage {
@@ -78,6 +86,9 @@ public:
         out[0] = m_Vertices[a].x, out[1] = m_Vertices[a].y, out[2] = m_Vertices[a].z, out[3] = m_Vertices[a].w;
     }
     float PointSizeOf(uint32_t a) const { return m_Vertices[a].pointSize; }
+    // The stage path's coordinates of the vertices emitted since Begin (RasterVertex::ext
+    // indexes them); swapped out, leaving *coords' old contents here.
+    void TakeCoords(std::vector<StageCoords>* coords) { coords->swap(m_Coords); }
 
 private:
     // A vertex in clip space with what is interpolated across it.
@@ -86,14 +97,18 @@ private:
         float diffuse[4];   // a, r, g, b in 0..1
         float specular[3];  // r, g, b in 0..1
         float u, v;
+        float fog;         // the fog factor (stage path only)
+        uint32_t ext;      // its stage coordinates in m_Coords (stage path only)
         unsigned outcode;  // clip planes it is outside of
         float pointSize;   // on screen, clamped; only in a draw of points
     };
 
     unsigned Outcode(const ClipVertex& v) const;
+    void StageVertex(const uint8_t* src, const float p[3], const float n[3], const float* blendedP,
+                     const float* blendedN, DWORD specular, UINT i);
     float Distance(const ClipVertex& v, int plane) const;
     RasterVertex Project(const ClipVertex& v) const;
-    int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) const;
+    int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch);
     float PointSize(const uint8_t* src, const float p[3], const float* cameraPosition) const;
 
     VertexFormat m_Format{};
@@ -114,6 +129,13 @@ private:
     D3DVIEWPORT9 m_Viewport{};
     std::vector<ClipVertex> m_Vertices;
     std::vector<RasterVertex> m_Projected;  // of the vertices inside every clip plane
+    // The stage path: texture coordinates per stage, and vertex fog.
+    bool m_Staged = false;
+    TexCoordSetup m_TexCoords{};
+    DWORD m_FogVertexMode = 0;  // D3DFOG_NONE: the fog factor is the specular alpha
+    bool m_RangeFog = false;
+    const DWORD* m_FogRender = nullptr;
+    std::vector<StageCoords> m_Coords;
 };
 
 }  // namespace d3d9impl

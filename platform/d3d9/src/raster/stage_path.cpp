@@ -1,0 +1,606 @@
+// The stage path (see stage_path.h).
+//
+// Direct3D 9's rules, as applied below:
+// - each stage combines up to three arguments with its colour and alpha operations; the
+//   result goes to CURRENT (or TEMP with D3DTSS_RESULTARG); stage 0's CURRENT is the
+//   diffuse colour; the first stage whose colour operation is DISABLE ends the chain;
+// - a stage samples its own texture with its own sampler states; the level of detail is
+//   log2 of the larger of the texel footprints of a pixel step along x and along y, plus
+//   D3DSAMP_MIPMAPLODBIAS; at or below 0 the magnification filter applies, above it the
+//   minification filter and the mip filter; D3DSAMP_MAXMIPLEVEL is the largest level used;
+// - values are interpolated with perspective correction (linear on screen in a/w and 1/w);
+// - after the stages the specular colour is added (D3DRS_SPECULARENABLE), then fog blends
+//   the colour towards D3DRS_FOGCOLOR by the fog factor f: colour * f + fog * (1 - f).
+#include "stage_path.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "device/texture.h"
+#include "raster_internal.h"
+#include "raster_pixel.h"
+#include "raster_rows.h"
+
+namespace d3d9impl {
+namespace {
+
+float AsFloat(DWORD bits) {
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+// Operations that stage 0 of the other paths combines exactly as documented.
+bool FastPathOp(DWORD op) { return op >= D3DTOP_DISABLE && op <= D3DTOP_BLENDCURRENTALPHA && op != D3DTOP_BLENDTEXTUREALPHAPM; }
+// Arguments that stage 0 of the other paths reads as documented (they carry no specular
+// alpha, which here holds the fog factor).
+bool FastPathArg(DWORD arg) {
+    DWORD select = arg & D3DTA_SELECTMASK;
+    return select < D3DTA_SPECULAR && (arg & ~(DWORD)(D3DTA_SELECTMASK | D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE)) == 0;
+}
+
+}  // namespace
+
+int ActiveStages(const DWORD (*stage)[kStageStateCount]) {
+    int n = 0;
+    while (n < kStageCount && stage[n][D3DTSS_COLOROP] != D3DTOP_DISABLE) ++n;
+    return n;
+}
+
+bool NeedsStagePath(const DWORD* render, const DWORD (*sampler)[kSamplerStateCount],
+                    const DWORD (*stage)[kStageStateCount], Texture* const* textures, bool stage0Cube) {
+    if (render[D3DRS_FOGENABLE] != FALSE || stage0Cube) return true;
+    const DWORD* s0 = stage[0];
+    if (s0[D3DTSS_COLOROP] == D3DTOP_DISABLE) return false;  // the diffuse colour alone
+    if (stage[1][D3DTSS_COLOROP] != D3DTOP_DISABLE) return true;
+    if (!FastPathOp(s0[D3DTSS_COLOROP]) || !FastPathOp(s0[D3DTSS_ALPHAOP])) return true;
+    if (!FastPathArg(s0[D3DTSS_COLORARG1]) || !FastPathArg(s0[D3DTSS_COLORARG2]) ||
+        !FastPathArg(s0[D3DTSS_ALPHAARG1]) || !FastPathArg(s0[D3DTSS_ALPHAARG2]))
+        return true;
+    if (s0[D3DTSS_RESULTARG] != D3DTA_CURRENT) return true;
+    const DWORD set = s0[D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    if (set < 8 && render[D3DRS_WRAP0 + set] != 0) return true;
+    if ((s0[D3DTSS_TEXCOORDINDEX] & 0xFFFF0000u) != 0 || s0[D3DTSS_TEXTURETRANSFORMFLAGS] != D3DTTFF_DISABLE)
+        return true;
+    if (Texture* t = textures[0]) {
+        // A chain of levels the sampler may step down: mipmapping, or a smaller largest level.
+        if (t->GetLevelCount() > 1 &&
+            (sampler[0][D3DSAMP_MIPFILTER] != D3DTEXF_NONE || sampler[0][D3DSAMP_MAXMIPLEVEL] != 0))
+            return true;
+    }
+    return false;
+}
+
+float FogFactor(DWORD mode, const DWORD* render, float d) {
+    float f = 1.0f;
+    switch (mode) {
+        case D3DFOG_LINEAR: {
+            float start = AsFloat(render[D3DRS_FOGSTART]), end = AsFloat(render[D3DRS_FOGEND]);
+            if (end == start) f = d < end ? 1.0f : 0.0f;
+            else f = (end - d) / (end - start);
+            break;
+        }
+        case D3DFOG_EXP: f = std::exp(-d * AsFloat(render[D3DRS_FOGDENSITY])); break;
+        case D3DFOG_EXP2: {
+            float x = d * AsFloat(render[D3DRS_FOGDENSITY]);
+            f = std::exp(-x * x);
+            break;
+        }
+        default: return 1.0f;
+    }
+    if (!(f > 0.0f)) return 0.0f;  // also NaN
+    return f > 1.0f ? 1.0f : f;
+}
+
+namespace {
+
+constexpr int kMaxLevels = 16;
+// Texel positions are kept within this many texels either side of the origin.
+constexpr double kTexelLimit = 16384.0;
+
+struct LevelView {
+    const uint32_t* texels;
+    int w, h;
+};
+
+// One stage's texture and sampler states as sampling reads them.
+struct SamplerView {
+    bool bound = false;
+    int levels = 0;
+    LevelView level[kMaxLevels];
+    uint32_t alphaFill = 0;
+    DWORD addressU, addressV, border, minFilter, magFilter, mipFilter;
+    float lodBias;
+    int maxLevel;
+    bool wrapMaskU, wrapMaskV;  // WRAP on a power-of-two size (every level then is one): a mask
+    bool cube = false;          // six faces, sampled by direction (each face clamped at its edges)
+    LevelView face[6][kMaxLevels];
+};
+
+SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
+    SamplerView v;
+    v.addressU = ss[D3DSAMP_ADDRESSU];
+    v.addressV = ss[D3DSAMP_ADDRESSV];
+    v.border = ss[D3DSAMP_BORDERCOLOR];
+    v.minFilter = ss[D3DSAMP_MINFILTER];
+    v.magFilter = ss[D3DSAMP_MAGFILTER];
+    v.mipFilter = ss[D3DSAMP_MIPFILTER];
+    v.lodBias = AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]);
+    if (!(v.lodBias == v.lodBias)) v.lodBias = 0.0f;
+    if (!t && faces[0]) {
+        v.cube = true;
+        t = faces[0];
+        for (int f = 0; f < 6; ++f)
+            for (int i = 0; i < std::min<int>((int)t->GetLevelCount(), kMaxLevels); ++i)
+                v.face[f][i] = LevelView{faces[f]->LevelTexels(i), (int)faces[f]->LevelWidth(i), (int)faces[f]->LevelHeight(i)};
+        v.addressU = v.addressV = D3DTADDRESS_CLAMP;
+    }
+    if (!t) return v;
+    v.bound = true;
+    v.levels = std::min<int>((int)t->GetLevelCount(), kMaxLevels);
+    for (int i = 0; i < v.levels; ++i)
+        v.level[i] = LevelView{t->LevelTexels(i), (int)t->LevelWidth(i), (int)t->LevelHeight(i)};
+    v.alphaFill = t->AlphaFill();
+    auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
+    v.wrapMaskU = v.addressU == D3DTADDRESS_WRAP && pow2(v.level[0].w);
+    v.wrapMaskV = v.addressV == D3DTADDRESS_WRAP && pow2(v.level[0].h);
+    v.maxLevel = (int)std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], (DWORD)(v.levels - 1));
+    return v;
+}
+
+int32_t ToFixedTexel(double t) {
+    if (!(t > -kTexelLimit)) t = -kTexelLimit;  // also NaN
+    if (t > kTexelLimit) t = kTexelLimit;
+    return (int32_t)std::lrint(t * 65536.0);
+}
+
+uint32_t Fetch(const SamplerView& sv, const LevelView& lv, int i, int j) {
+    int si = sv.wrapMaskU ? i & (lv.w - 1) : AddressTexel(i, lv.w, sv.addressU);
+    int sj = sv.wrapMaskV ? j & (lv.h - 1) : AddressTexel(j, lv.h, sv.addressV);
+    if (si < 0 || sj < 0) return sv.border;
+    return lv.texels[(size_t)sj * lv.w + si] | sv.alphaFill;
+}
+
+uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, double u, double v) {
+    int32_t tu = ToFixedTexel(u * lv.w), tv = ToFixedTexel(v * lv.h);
+    if (!linear) return Fetch(sv, lv, PointTexel(tu), PointTexel(tv));
+    int i = LinearTexel(tu), j = LinearTexel(tv);
+    return Bilinear(Fetch(sv, lv, i, j), Fetch(sv, lv, i + 1, j), Fetch(sv, lv, i, j + 1), Fetch(sv, lv, i + 1, j + 1),
+                    LinearWeight(tu), LinearWeight(tv));
+}
+
+bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
+
+// a and b mixed by f (0..256 towards b), per channel.
+uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= ((Channel(a, shift) * (256 - f) + Channel(b, shift) * f + 128) >> 8) << shift;
+    return out;
+}
+
+// A sample at (u, v) of a chain of levels (a 2D texture's, or a cube face's) with level of
+// detail lod (log2 of the footprint in level-0 texels).
+uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
+    if (!sv.bound) return 0xFFFFFFFFu;
+    auto at = [&](int level, bool linear) { return SampleLevel(sv, chain[level], linear, u, v); };
+    const int base = sv.maxLevel, last = sv.levels - 1;
+    lod += sv.lodBias;
+    if (!(lod > 0.0f)) return at(base, IsLinear(sv.magFilter));  // magnified (also NaN)
+    const bool linear = IsLinear(sv.minFilter);
+    switch (sv.mipFilter) {
+        case D3DTEXF_POINT: {
+            int level = (int)std::floor(lod + 0.5f);
+            return at(std::clamp(level, base, last), linear);
+        }
+        case D3DTEXF_LINEAR:
+        case D3DTEXF_ANISOTROPIC: {
+            if (lod <= (float)base) return at(base, linear);
+            if (lod >= (float)last) return at(last, linear);
+            int level = (int)std::floor(lod);
+            uint32_t f = (uint32_t)std::lround((lod - (float)level) * 256.0f);
+            uint32_t a = at(level, linear);
+            if (f == 0) return a;
+            return Mix(a, at(level + 1, linear), f);
+        }
+        default: return at(base, linear);
+    }
+}
+
+// ---- Stage arithmetic (8-bit channels) ------------------------------------------------
+
+uint32_t Sat(int v) { return (uint32_t)std::clamp(v, 0, 255); }
+
+// What one stage reads and does, decoded once per triangle.
+struct StageOps {
+    DWORD colorOp, alphaOp;
+    DWORD colorArg[3], alphaArg[3];  // ARG0, ARG1, ARG2
+    DWORD result;
+    uint32_t constant;
+    bool readsTexture;  // some argument or the operation reads the texture
+    bool colorReadsTexture, alphaReadsTexture;
+};
+
+bool ArgumentsRead(DWORD op, bool* arg0, bool* arg1, bool* arg2) {
+    *arg0 = op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
+    *arg1 = op != D3DTOP_SELECTARG2 && op != D3DTOP_DISABLE;
+    *arg2 = op != D3DTOP_SELECTARG1 && op != D3DTOP_DISABLE;
+    return true;
+}
+
+bool ReadsTexture(DWORD op, const DWORD args[3]) {
+    if (op == D3DTOP_DISABLE) return false;
+    if (op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM) return true;
+    bool r[3];
+    ArgumentsRead(op, &r[0], &r[1], &r[2]);
+    for (int i = 0; i < 3; ++i)
+        if (r[i] && (args[i] & D3DTA_SELECTMASK) == D3DTA_TEXTURE) return true;
+    return false;
+}
+
+StageOps DecodeStage(const DWORD* ts) {
+    StageOps s;
+    s.colorOp = ts[D3DTSS_COLOROP];
+    s.alphaOp = ts[D3DTSS_ALPHAOP];
+    s.colorArg[0] = ts[D3DTSS_COLORARG0];
+    s.colorArg[1] = ts[D3DTSS_COLORARG1];
+    s.colorArg[2] = ts[D3DTSS_COLORARG2];
+    s.alphaArg[0] = ts[D3DTSS_ALPHAARG0];
+    s.alphaArg[1] = ts[D3DTSS_ALPHAARG1];
+    s.alphaArg[2] = ts[D3DTSS_ALPHAARG2];
+    s.result = ts[D3DTSS_RESULTARG] & D3DTA_SELECTMASK;
+    s.constant = ts[D3DTSS_CONSTANT];
+    s.colorReadsTexture = ReadsTexture(s.colorOp, s.colorArg);
+    s.alphaReadsTexture = ReadsTexture(s.alphaOp, s.alphaArg);
+    s.readsTexture = s.colorReadsTexture || s.alphaReadsTexture;
+    return s;
+}
+
+// The registers a stage's arguments select from.
+struct Registers {
+    uint32_t current, diffuse, specular, texture, factor, temp, constant;
+};
+
+uint32_t Argument(DWORD arg, const Registers& r) {
+    uint32_t c;
+    switch (arg & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE: c = r.diffuse; break;
+        case D3DTA_TEXTURE: c = r.texture; break;
+        case D3DTA_TFACTOR: c = r.factor; break;
+        case D3DTA_SPECULAR: c = r.specular; break;
+        case D3DTA_TEMP: c = r.temp; break;
+        case D3DTA_CONSTANT: c = r.constant; break;
+        default: c = r.current; break;  // D3DTA_CURRENT
+    }
+    if (arg & D3DTA_COMPLEMENT) c = ~c;
+    if (arg & D3DTA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
+    return c;
+}
+
+// One channel of an operation: a0, a1, a2 the arguments' channel, alpha1 arg1's alpha,
+// blend the alpha that the BLEND* operations weigh by.
+uint32_t Operate(DWORD op, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t alpha1, uint32_t blend, uint32_t current) {
+    switch (op) {
+        case D3DTOP_SELECTARG1: return a1;
+        case D3DTOP_SELECTARG2: return a2;
+        case D3DTOP_MODULATE: return Mul255(a1, a2);
+        case D3DTOP_MODULATE2X: return Sat((int)Mul255(a1, a2) * 2);
+        case D3DTOP_MODULATE4X: return Sat((int)Mul255(a1, a2) * 4);
+        case D3DTOP_ADD: return Sat((int)(a1 + a2));
+        case D3DTOP_ADDSIGNED: return Sat((int)(a1 + a2) - 128);
+        case D3DTOP_ADDSIGNED2X: return Sat(((int)(a1 + a2) - 128) * 2);
+        case D3DTOP_SUBTRACT: return Sat((int)a1 - (int)a2);
+        case D3DTOP_ADDSMOOTH: return Sat((int)(a1 + a2) - (int)Mul255(a1, a2));
+        case D3DTOP_BLENDDIFFUSEALPHA:
+        case D3DTOP_BLENDTEXTUREALPHA:
+        case D3DTOP_BLENDFACTORALPHA:
+        case D3DTOP_BLENDCURRENTALPHA: return Mul255(a1, blend) + Mul255(a2, 255 - blend);
+        case D3DTOP_BLENDTEXTUREALPHAPM: return Sat((int)(a1 + Mul255(a2, 255 - blend)));
+        case D3DTOP_MODULATEALPHA_ADDCOLOR: return Sat((int)(a1 + Mul255(alpha1, a2)));
+        case D3DTOP_MODULATECOLOR_ADDALPHA: return Sat((int)(Mul255(a1, a2) + alpha1));
+        case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return Sat((int)(Mul255(255 - alpha1, a2) + a1));
+        case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return Sat((int)(Mul255(255 - a1, a2) + alpha1));
+        case D3DTOP_MULTIPLYADD: return Sat((int)(a0 + Mul255(a1, a2)));
+        case D3DTOP_LERP: return Sat((int)(Mul255(a0, a1) + Mul255(255 - a0, a2)));
+        default: return current;  // PREMODULATE and the bump operations, not drawn (not in the caps)
+    }
+}
+
+// 4 * ((r1 - 0.5)(r2 - 0.5) + (g1 - 0.5)(g2 - 0.5) + (b1 - 0.5)(b2 - 0.5)), saturated.
+uint32_t Dot3(uint32_t c1, uint32_t c2) {
+    int sum = 0;
+    for (int shift = 0; shift < 24; shift += 8)
+        sum += (2 * (int)Channel(c1, shift) - 255) * (2 * (int)Channel(c2, shift) - 255);
+    return Sat((int)std::lround(sum / 255.0));
+}
+
+uint32_t BlendAlpha(DWORD op, const Registers& r) {
+    switch (op) {
+        case D3DTOP_BLENDDIFFUSEALPHA: return r.diffuse >> 24;
+        case D3DTOP_BLENDTEXTUREALPHA:
+        case D3DTOP_BLENDTEXTUREALPHAPM: return r.texture >> 24;
+        case D3DTOP_BLENDFACTORALPHA: return r.factor >> 24;
+        case D3DTOP_BLENDCURRENTALPHA: return r.current >> 24;
+        default: return 0;
+    }
+}
+
+// One stage: the colour and alpha it writes to its result register.
+uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
+    uint32_t rgb, alpha;
+    // A stage that reads a texture where none is bound passes on the current value.
+    if (s.colorReadsTexture && !textureBound) {
+        rgb = r.current & 0xFFFFFFu;
+    } else {
+        uint32_t c0 = Argument(s.colorArg[0], r), c1 = Argument(s.colorArg[1], r), c2 = Argument(s.colorArg[2], r);
+        if (s.colorOp == D3DTOP_DOTPRODUCT3) return Dot3(c1, c2) * 0x01010101u;  // into all four channels
+        uint32_t blend = BlendAlpha(s.colorOp, r), alpha1 = c1 >> 24;
+        rgb = 0;
+        for (int shift = 0; shift < 24; shift += 8)
+            rgb |= Operate(s.colorOp, Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), alpha1, blend,
+                           Channel(r.current, shift))
+                   << shift;
+    }
+    if ((s.alphaReadsTexture && !textureBound) || s.alphaOp == D3DTOP_DISABLE) {
+        alpha = r.current >> 24;
+    } else {
+        uint32_t a0 = Argument(s.alphaArg[0], r) >> 24, a1 = Argument(s.alphaArg[1], r) >> 24,
+                 a2 = Argument(s.alphaArg[2], r) >> 24;
+        if (s.alphaOp == D3DTOP_DOTPRODUCT3) {
+            uint32_t c1 = Argument(s.alphaArg[1], r), c2 = Argument(s.alphaArg[2], r);
+            alpha = Dot3(c1, c2);
+        } else {
+            alpha = Operate(s.alphaOp, a0, a1, a2, a1, BlendAlpha(s.alphaOp, r), r.current >> 24);
+        }
+    }
+    return alpha << 24 | rgb;
+}
+
+// ---- Triangle set-up --------------------------------------------------------------------
+
+// value(px, py) = c + (px - ox) * dx + (py - oy) * dy.
+struct Plane2 {
+    double c, dx, dy;
+    double At(double fx, double fy) const { return c + fx * dx + fy * dy; }
+};
+
+struct StageTriangle {
+    const RasterVertex* v[3];
+    const StageCoords* coords[3];
+    Plane2 q, r1, r2;  // 1/w and the perspective barycentrics' numerators
+    // Per stage, u/w, v/w and q/w: linear on screen, so u = U / Q at every pixel and its
+    // derivatives follow from the planes' steps.
+    Plane2 tu[kStageCount], tv[kStageCount], tw[kStageCount], tq[kStageCount];
+};
+
+// Perspective-correct barycentric weights of vertices 1 and 2 at a pixel position.
+inline void Weights(const StageTriangle& t, double fx, double fy, double* b1, double* b2, double* w) {
+    double q = t.q.At(fx, fy);
+    double inv = q != 0.0 ? 1.0 / q : 0.0;
+    *b1 = t.r1.At(fx, fy) * inv;
+    *b2 = t.r2.At(fx, fy) * inv;
+    *w = inv;
+}
+
+inline double Lerp3(double a0, double a1, double a2, double b1, double b2) { return a0 + b1 * (a1 - a0) + b2 * (a2 - a0); }
+
+uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
+    if (c0 == c1 && c0 == c2) return c0;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
+        out |= (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
+    }
+    return out;
+}
+
+// Texture position of a stage (u, v after the projective divide) at a pixel, and the
+// level of detail of its footprint in a texture w x h: log2 of the longer of the texel
+// steps along x and along y.
+inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, double w, double h, double* u,
+                     double* v, float* lod) {
+    const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
+    double q = pq.At(fx, fy);
+    double inv = q != 0.0 ? 1.0 / q : 0.0;
+    *u = pu.At(fx, fy) * inv;
+    *v = pv.At(fx, fy) * inv;
+    double dux = (pu.dx - *u * pq.dx) * inv * w, dvx = (pv.dx - *v * pq.dx) * inv * h;
+    double duy = (pu.dy - *u * pq.dy) * inv * w, dvy = (pv.dy - *v * pq.dy) * inv * h;
+    double rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
+    *lod = rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f;
+}
+
+// A cube texture's face and position on it for the direction (U, V, W) / Q at a pixel, and
+// the level of detail of its footprint on that face (edge texels a side).
+inline void CubeAt(const StageTriangle& t, int stage, double fx, double fy, double edge, int* face, double* s,
+                   double* tc, float* lod) {
+    const Plane2* planes[3] = {&t.tu[stage], &t.tv[stage], &t.tw[stage]};
+    const Plane2& pq = t.tq[stage];
+    double q = pq.At(fx, fy);
+    double inv = q != 0.0 ? 1.0 / q : 0.0;
+    double d[3], dx[3], dy[3];
+    for (int i = 0; i < 3; ++i) {
+        d[i] = planes[i]->At(fx, fy) * inv;
+        dx[i] = (planes[i]->dx - d[i] * pq.dx) * inv;
+        dy[i] = (planes[i]->dy - d[i] * pq.dy) * inv;
+    }
+    // The major axis picks the face; sc and tc run along it as the faces are laid out.
+    double ax = std::fabs(d[0]), ay = std::fabs(d[1]), az = std::fabs(d[2]);
+    int major, sIndex, tIndex;
+    double sSign, tSign;
+    if (ax >= ay && ax >= az) {
+        major = 0;
+        *face = d[0] >= 0 ? 0 : 1;
+        sIndex = 2, sSign = d[0] >= 0 ? -1 : 1;
+        tIndex = 1, tSign = -1;
+    } else if (ay >= az) {
+        major = 1;
+        *face = d[1] >= 0 ? 2 : 3;
+        sIndex = 0, sSign = 1;
+        tIndex = 2, tSign = d[1] >= 0 ? 1 : -1;
+    } else {
+        major = 2;
+        *face = d[2] >= 0 ? 4 : 5;
+        sIndex = 0, sSign = d[2] >= 0 ? 1 : -1;
+        tIndex = 1, tSign = -1;
+    }
+    double ma = std::fabs(d[major]), sgn = d[major] >= 0 ? 1 : -1;
+    if (!(ma > 0.0)) {
+        *s = *tc = 0.5;
+        *lod = 0.0f;
+        return;
+    }
+    double sc = sSign * d[sIndex], tcv = tSign * d[tIndex];
+    *s = (sc / ma + 1.0) * 0.5;
+    *tc = (tcv / ma + 1.0) * 0.5;
+    // d(sc / ma) = (dsc ma - sc dma) / ma^2, in texels: times edge / 2.
+    auto step = [&](const double* dd) {
+        double dma = sgn * dd[major];
+        double ds = (sSign * dd[sIndex] * ma - sc * dma) / (ma * ma) * 0.5 * edge;
+        double dt = (tSign * dd[tIndex] * ma - tcv * dma) / (ma * ma) * 0.5 * edge;
+        return ds * ds + dt * dt;
+    };
+    double rho2 = std::max(step(dx), step(dy));
+    *lod = rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f;
+}
+
+}  // namespace
+
+void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
+                       const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+    TriangleSetup s;
+    if (!SetupTriangle(p, target, v0, v1, v2, &s, false)) return;
+    StageTriangle tri;
+    tri.v[0] = &v0;
+    tri.v[1] = &v1;
+    tri.v[2] = &v2;
+    const size_t coordCount = draw.coords.size();
+    static const StageCoords kNoCoords{};
+    for (int i = 0; i < 3; ++i) tri.coords[i] = tri.v[i]->ext < coordCount ? &draw.coords[tri.v[i]->ext] : &kNoCoords;
+    {
+        double e1x = (double)v1.x - v0.x, e1y = (double)v1.y - v0.y;
+        double e2x = (double)v2.x - v0.x, e2y = (double)v2.y - v0.y;
+        double det = e1x * e2y - e1y * e2x;
+        if (!(det != 0.0) || !std::isfinite(det)) return;
+        double inv = 1.0 / det;
+        auto build = [&](double a0, double a1, double a2) {
+            double dx = ((a1 - a0) * e2y - (a2 - a0) * e1y) * inv;
+            double dy = ((a2 - a0) * e1x - (a1 - a0) * e2x) * inv;
+            return Plane2{a0 + (s.ox - v0.x) * dx + (s.oy - v0.y) * dy, dx, dy};
+        };
+        tri.q = build(v0.rhw, v1.rhw, v2.rhw);
+        tri.r1 = build(0.0, v1.rhw, 0.0);
+        tri.r2 = build(0.0, 0.0, v2.rhw);
+        for (int k = 0; k < draw.stages; ++k) {
+            const float* a = tri.coords[0]->t[k];
+            const float* b = tri.coords[1]->t[k];
+            const float* c = tri.coords[2]->t[k];
+            // D3DRS_WRAPn of the stage's set: a wrapped coordinate goes the shorter way round
+            // (across 0/1) from the first vertex to each other one.
+            const DWORD set = draw.stage[k][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+            const DWORD wrap = set < 8 ? render[D3DRS_WRAP0 + set] : 0;
+            float wa[4], wb[4], wc[4];
+            if (wrap & (D3DWRAP_U | D3DWRAP_V | D3DWRAP_W)) {
+                for (int e = 0; e < 4; ++e) wa[e] = a[e], wb[e] = b[e], wc[e] = c[e];
+                for (int e = 0; e < 3; ++e) {
+                    if (!(wrap & (1u << e))) continue;
+                    for (float* x : {wb, wc}) {
+                        float d = x[e] - wa[e];
+                        x[e] -= std::floor(d + 0.5f);  // now within half a period of the first
+                    }
+                }
+                a = wa, b = wb, c = wc;
+            }
+            tri.tu[k] = build((double)a[0] * v0.rhw, (double)b[0] * v1.rhw, (double)c[0] * v2.rhw);
+            tri.tv[k] = build((double)a[1] * v0.rhw, (double)b[1] * v1.rhw, (double)c[1] * v2.rhw);
+            tri.tw[k] = build((double)a[2] * v0.rhw, (double)b[2] * v1.rhw, (double)c[2] * v2.rhw);
+            tri.tq[k] = build((double)a[3] * v0.rhw, (double)b[3] * v1.rhw, (double)c[3] * v2.rhw);
+        }
+    }
+
+    const int stages = draw.stages;
+    StageOps ops[kStageCount];
+    SamplerView views[kStageCount];
+    for (int k = 0; k < stages; ++k) {
+        ops[k] = DecodeStage(draw.stage[k]);
+        if (ops[k].readsTexture) views[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
+    }
+    const uint32_t factor = render[D3DRS_TEXTUREFACTOR];
+    const bool fog = render[D3DRS_FOGENABLE] != FALSE;
+    const DWORD tableMode = render[D3DRS_FOGTABLEMODE];
+    const uint32_t fogColor = render[D3DRS_FOGCOLOR];
+    const bool earlyDepth = p.depthTest && !p.alphaTest && !p.stencil.enabled;
+
+    if (p.depthWrite || p.stencil.writes)
+        for (int py = s.y0; py < s.y1; ++py) target.depthRowUniform[py] = 0;
+    RowSpans rows(s, s.y0);
+    for (int py = s.y0; py < s.y1; ++py, rows.NextRow()) {
+        int xs, xe;
+        if (!rows.Span(&xs, &xe)) continue;
+        uint32_t* row = target.color + (size_t)py * target.pitch;
+        uint32_t* depthRow = target.depth ? target.depth + (size_t)py * target.depthPitch : nullptr;
+        const double fy = py - s.oy;
+        for (int px = xs; px < xe; ++px) {
+            uint32_t z = p.depthTest || (fog && tableMode != D3DFOG_NONE) ? DepthFromFixed(PlaneAt(s.depth, s, px, py)) : 0;
+            if (earlyDepth && !Compare(p.depthFunc, z, depthRow[px] >> 8)) continue;
+            const double fx = px - s.ox;
+            double b1, b2, w;
+            Weights(tri, fx, fy, &b1, &b2, &w);
+            uint32_t diffuse, specular;
+            if (p.flatShade) {
+                diffuse = v0.diffuse;
+                specular = v0.specular;
+            } else {
+                diffuse = ColorAt(v0.diffuse, v1.diffuse, v2.diffuse, b1, b2);
+                specular = ColorAt(v0.specular, v1.specular, v2.specular, b1, b2);
+            }
+
+            Registers r{diffuse, diffuse, specular, 0xFFFFFFFFu, factor, 0, 0};
+            for (int k = 0; k < stages; ++k) {
+                const StageOps& op = ops[k];
+                const SamplerView& sv = views[k];
+                if (op.readsTexture && sv.bound) {
+                    double u, v;
+                    float lod;
+                    if (sv.cube) {
+                        int face;
+                        CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
+                        r.texture = SampleMip(sv, sv.face[face], u, v, lod);
+                    } else {
+                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod);
+                        r.texture = SampleMip(sv, sv.level, u, v, lod);
+                    }
+                } else {
+                    r.texture = 0xFFFFFFFFu;
+                }
+                r.constant = op.constant;
+                uint32_t out = RunStage(op, r, sv.bound);
+                if (op.result == D3DTA_TEMP) r.temp = out;
+                else r.current = out;
+            }
+            uint32_t color = r.current;
+            if (p.specular) {
+                color = PackArgb(color >> 24, std::min(255u, Channel(color, 16) + Channel(specular, 16)),
+                                 std::min(255u, Channel(color, 8) + Channel(specular, 8)),
+                                 std::min(255u, Channel(color, 0) + Channel(specular, 0)));
+            }
+            if (fog) {
+                float f;
+                if (tableMode != D3DFOG_NONE) {
+                    float d = draw.projectionW ? (float)w : (float)z / 16777215.0f;
+                    f = FogFactor(tableMode, render, d);
+                } else {
+                    f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
+                }
+                uint32_t f8 = (uint32_t)std::lround(f * 255.0f);
+                color = PackArgb(color >> 24, Mul255(Channel(color, 16), f8) + Mul255(Channel(fogColor, 16), 255 - f8),
+                                 Mul255(Channel(color, 8), f8) + Mul255(Channel(fogColor, 8), 255 - f8),
+                                 Mul255(Channel(color, 0), f8) + Mul255(Channel(fogColor, 0), 255 - f8));
+            }
+            WritePixel(p, target, color, z, &row[px], depthRow ? &depthRow[px] : nullptr, s.ccw);
+        }
+    }
+}
+
+}  // namespace d3d9impl

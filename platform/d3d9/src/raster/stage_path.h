@@ -1,0 +1,54 @@
+// The stage path: every pixel through the eight texture stages, mipmapped sampling with
+// each stage's own sampler states, specular and fog. Draws take it when their states go
+// beyond what the sprite and perspective paths handle (see NeedsStagePath); those keep the
+// commonest set-ups (one stage, one level, no fog) fast.
+#pragma once
+
+#include <d3d9.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "device/device_states.h"
+#include "raster.h"
+
+namespace d3d9impl {
+
+class Texture;
+
+// What each stage samples with, per vertex: coordinates as the stage reads them (after
+// generation and the texture transform) and the value that divides them (1 unless the
+// stage projects).
+struct StageCoords {
+    float t[kStageCount][4];  // u, v, w, q
+};
+
+// What the stage path reads of a draw beyond RasterStates: the states of every stage and
+// sampler, the textures bound (held while the draw waits in a queue) and the coordinates
+// of each vertex, found through RasterVertex::ext.
+struct StageDraw {
+    DWORD sampler[kStageCount][kSamplerStateCount];
+    DWORD stage[kStageCount][kStageStateCount];
+    Texture* textures[kStageCount];
+    Texture* cubeFaces[kStageCount][6];  // a cube texture's faces (D3DCUBEMAP_FACES order), or null
+    int stages;          // stages in use: those before the first whose colour op is DISABLE
+    bool projectionW;    // table fog uses eye depth (1/rhw): the projection is not affine
+    std::vector<StageCoords> coords;
+};
+
+// Whether a draw with these states needs the stage path.
+bool NeedsStagePath(const DWORD* render, const DWORD (*sampler)[kSamplerStateCount],
+                    const DWORD (*stage)[kStageStateCount], Texture* const* textures, bool stage0Cube);
+// The stages in use: those before the first whose colour operation is DISABLE.
+int ActiveStages(const DWORD (*stage)[kStageStateCount]);
+
+// Fog factor (1: no fog, 0: all fog colour) at distance d for the render states' fog mode.
+float FogFactor(DWORD mode, const DWORD* render, float d);
+
+struct Pipeline;
+struct RenderTarget;
+// One triangle through the stage path.
+void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
+                       const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
+
+}  // namespace d3d9impl

@@ -1,0 +1,297 @@
+// Texture stages: every operation and argument against the documented formulas, two
+// stages (a light map over a base texture), TEMP and CONSTANT, and the caps that say so.
+#include <d3d9.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "device_fixture.h"
+
+namespace {
+
+// XYZRHW | DIFFUSE | SPECULAR | TEX2: two coordinate sets.
+struct TwoSetVertex {
+    float x, y, z, rhw;
+    D3DCOLOR diffuse, specular;
+    float u0, v0, u1, v1;
+};
+constexpr DWORD kTwoSetFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX2;
+
+struct Rgba {
+    double r, g, b, a;  // 0..1
+};
+
+Rgba Unpack(D3DCOLOR c) {
+    return Rgba{((c >> 16) & 0xFF) / 255.0, ((c >> 8) & 0xFF) / 255.0, (c & 0xFF) / 255.0, (c >> 24) / 255.0};
+}
+
+double Sat(double v) { return std::clamp(v, 0.0, 1.0); }
+
+// The documented result of one operation on one channel (x0, x1, x2 the arguments' channel,
+// alpha1 arg1's alpha, blend the alpha a BLEND* operation weighs by).
+double Formula(DWORD op, double x0, double x1, double x2, double alpha1, double blend) {
+    switch (op) {
+        case D3DTOP_SELECTARG1: return x1;
+        case D3DTOP_SELECTARG2: return x2;
+        case D3DTOP_MODULATE: return x1 * x2;
+        case D3DTOP_MODULATE2X: return Sat(2 * x1 * x2);
+        case D3DTOP_MODULATE4X: return Sat(4 * x1 * x2);
+        case D3DTOP_ADD: return Sat(x1 + x2);
+        case D3DTOP_ADDSIGNED: return Sat(x1 + x2 - 0.5);
+        case D3DTOP_ADDSIGNED2X: return Sat(2 * (x1 + x2 - 0.5));
+        case D3DTOP_SUBTRACT: return Sat(x1 - x2);
+        case D3DTOP_ADDSMOOTH: return Sat(x1 + x2 - x1 * x2);
+        case D3DTOP_BLENDDIFFUSEALPHA:
+        case D3DTOP_BLENDTEXTUREALPHA:
+        case D3DTOP_BLENDFACTORALPHA:
+        case D3DTOP_BLENDCURRENTALPHA: return x1 * blend + x2 * (1 - blend);
+        case D3DTOP_BLENDTEXTUREALPHAPM: return Sat(x1 + x2 * (1 - blend));
+        case D3DTOP_MODULATEALPHA_ADDCOLOR: return Sat(x1 + alpha1 * x2);
+        case D3DTOP_MODULATECOLOR_ADDALPHA: return Sat(x1 * x2 + alpha1);
+        case D3DTOP_MODULATEINVALPHA_ADDCOLOR: return Sat((1 - alpha1) * x2 + x1);
+        case D3DTOP_MODULATEINVCOLOR_ADDALPHA: return Sat((1 - x1) * x2 + alpha1);
+        case D3DTOP_MULTIPLYADD: return Sat(x0 + x1 * x2);
+        case D3DTOP_LERP: return Sat(x0 * x1 + (1 - x0) * x2);
+        default: return -1;
+    }
+}
+
+class StagesTest : public DeviceTest {
+protected:
+    void SetUp() override {
+        DeviceTest::SetUp();
+        MakeDevice(16, 16);
+    }
+
+    // A quad over the whole target with one colour per vertex attribute; set 0 and set 1
+    // span the texture once.
+    void DrawFull(D3DCOLOR diffuse, D3DCOLOR specular) {
+        float w = (float)m_Width, h = (float)m_Height;
+        TwoSetVertex quad[4] = {{0, 0, 0.5f, 1, diffuse, specular, 0, 0, 0, 0},
+                                {w, 0, 0.5f, 1, diffuse, specular, 1, 0, 1, 0},
+                                {w, h, 0.5f, 1, diffuse, specular, 1, 1, 1, 1},
+                                {0, h, 0.5f, 1, diffuse, specular, 0, 1, 0, 1}};
+        ASSERT_EQ(D3D_OK, m_Device->SetFVF(kTwoSetFvf));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, quad, sizeof(TwoSetVertex)));
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+    }
+
+    void Stage(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+        ASSERT_EQ(D3D_OK, m_Device->SetTextureStageState(stage, type, value));
+    }
+};
+
+void ExpectNear(D3DCOLOR expected, D3DCOLOR actual, int tolerance, const std::string& what) {
+    for (int shift = 0; shift < 32; shift += 8) {
+        int e = (int)((expected >> shift) & 0xFF), a = (int)((actual >> shift) & 0xFF);
+        EXPECT_LE(std::abs(e - a), tolerance) << what << ": expected " << std::hex << expected << ", got " << actual;
+    }
+}
+
+D3DCOLOR Pack(double r, double g, double b, double a) {
+    auto byte = [](double v) { return (DWORD)std::lround(Sat(v) * 255.0); };
+    return byte(a) << 24 | byte(r) << 16 | byte(g) << 8 | byte(b);
+}
+
+TEST_F(StagesTest, EveryOperationFollowsItsFormula) {
+    // One set-up: the registers hold distinct colours; each case names an operation and
+    // its arguments, and the result (alpha included: the target keeps it) must be the
+    // documented one, through the plain path and through the stage path (fog on, with a
+    // factor of 1 from the specular alpha, leaves colours alone but takes that path).
+    MakeDevice(16, 16, D3DFMT_A8R8G8B8);
+    const D3DCOLOR texel = 0xC0A06020, diffuse = 0x80406080, specular = 0xFF302010, factor = 0x40C08040,
+                   constant = 0xA0204060;
+    IDirect3DTexture9* texture = MakeTexture(1, 1, [&](UINT, UINT) { return texel; });
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_TEXTUREFACTOR, factor));
+    Stage(0, D3DTSS_CONSTANT, constant);
+
+    struct Case {
+        DWORD op, arg0, arg1, arg2;
+    };
+    const Case cases[] = {
+        {D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE, 0},
+        {D3DTOP_SELECTARG2, 0, 0, D3DTA_DIFFUSE},
+        {D3DTOP_MODULATE, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_MODULATE2X, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_MODULATE4X, 0, D3DTA_TEXTURE, D3DTA_TFACTOR},
+        {D3DTOP_ADD, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_ADDSIGNED, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_ADDSIGNED2X, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_SUBTRACT, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_ADDSMOOTH, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_BLENDDIFFUSEALPHA, 0, D3DTA_TEXTURE, D3DTA_TFACTOR},
+        {D3DTOP_BLENDTEXTUREALPHA, 0, D3DTA_TFACTOR, D3DTA_DIFFUSE},
+        {D3DTOP_BLENDFACTORALPHA, 0, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_BLENDCURRENTALPHA, 0, D3DTA_TEXTURE, D3DTA_TFACTOR},
+        {D3DTOP_BLENDTEXTUREALPHAPM, 0, D3DTA_TFACTOR, D3DTA_DIFFUSE},
+        {D3DTOP_MODULATEALPHA_ADDCOLOR, 0, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+        {D3DTOP_MODULATECOLOR_ADDALPHA, 0, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+        {D3DTOP_MODULATEINVALPHA_ADDCOLOR, 0, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+        {D3DTOP_MODULATEINVCOLOR_ADDALPHA, 0, D3DTA_DIFFUSE, D3DTA_TEXTURE},
+        {D3DTOP_MULTIPLYADD, D3DTA_TFACTOR, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_LERP, D3DTA_TFACTOR, D3DTA_TEXTURE, D3DTA_DIFFUSE},
+        {D3DTOP_LERP, D3DTA_CONSTANT, D3DTA_TEXTURE, D3DTA_SPECULAR},
+        // Modifiers: the complement and the alpha replicated into the colour channels.
+        {D3DTOP_SELECTARG1, 0, D3DTA_TEXTURE | D3DTA_COMPLEMENT, 0},
+        {D3DTOP_SELECTARG1, 0, D3DTA_DIFFUSE | D3DTA_ALPHAREPLICATE, 0},
+        {D3DTOP_MODULATE, 0, D3DTA_TFACTOR | D3DTA_ALPHAREPLICATE | D3DTA_COMPLEMENT, D3DTA_TEXTURE},
+        {D3DTOP_SELECTARG1, 0, D3DTA_CONSTANT, 0},
+        {D3DTOP_SELECTARG1, 0, D3DTA_SPECULAR, 0},
+    };
+    auto reg = [&](DWORD arg) {
+        D3DCOLOR c;
+        switch (arg & D3DTA_SELECTMASK) {
+            case D3DTA_TEXTURE: c = texel; break;
+            case D3DTA_TFACTOR: c = factor; break;
+            case D3DTA_SPECULAR: c = specular; break;
+            case D3DTA_CONSTANT: c = constant; break;
+            default: c = diffuse; break;
+        }
+        if (arg & D3DTA_COMPLEMENT) c = ~c;
+        if (arg & D3DTA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
+        return Unpack(c);
+    };
+    for (bool staged : {false, true}) {
+        ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_FOGENABLE, staged));
+        for (const Case& c : cases) {
+            // The same operation for colour and alpha.
+            Stage(0, D3DTSS_COLOROP, c.op);
+            Stage(0, D3DTSS_COLORARG0, c.arg0);
+            Stage(0, D3DTSS_COLORARG1, c.arg1);
+            Stage(0, D3DTSS_COLORARG2, c.arg2);
+            Stage(0, D3DTSS_ALPHAOP, c.op);
+            Stage(0, D3DTSS_ALPHAARG0, c.arg0);
+            Stage(0, D3DTSS_ALPHAARG1, c.arg1);
+            Stage(0, D3DTSS_ALPHAARG2, c.arg2);
+            ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
+            DrawFull(diffuse, specular);
+            Rgba a0 = reg(c.arg0), a1 = reg(c.arg1), a2 = reg(c.arg2);
+            double blend = 0;
+            switch (c.op) {
+                case D3DTOP_BLENDDIFFUSEALPHA:
+                case D3DTOP_BLENDCURRENTALPHA: blend = Unpack(diffuse).a; break;
+                case D3DTOP_BLENDTEXTUREALPHA:
+                case D3DTOP_BLENDTEXTUREALPHAPM: blend = Unpack(texel).a; break;
+                case D3DTOP_BLENDFACTORALPHA: blend = Unpack(factor).a; break;
+            }
+            D3DCOLOR expected = Pack(Formula(c.op, a0.r, a1.r, a2.r, a1.a, blend),
+                                     Formula(c.op, a0.g, a1.g, a2.g, a1.a, blend),
+                                     Formula(c.op, a0.b, a1.b, a2.b, a1.a, blend),
+                                     Formula(c.op, a0.a, a1.a, a2.a, a1.a, blend));
+            char what[96];
+            std::snprintf(what, sizeof what, "op %lu args %lx %lx %lx, stage path %d", (unsigned long)c.op,
+                          (unsigned long)c.arg0, (unsigned long)c.arg1, (unsigned long)c.arg2, (int)staged);
+            ExpectNear(expected, Pixel(8, 8), 2, what);
+        }
+    }
+    texture->Release();
+}
+
+TEST_F(StagesTest, DotProduct3GoesToEveryChannel) {
+    MakeDevice(16, 16, D3DFMT_A8R8G8B8);
+    // A normal map texel (0.5, 0.5, 1) against a light vector (0.5, 1, 0.75) in the factor.
+    IDirect3DTexture9* normal = MakeTexture(1, 1, [](UINT, UINT) { return 0xFF8080FFu; });
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, normal));
+    const D3DCOLOR light = 0x0080FFC0;
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_TEXTUREFACTOR, light));
+    Stage(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Stage(0, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    DrawFull(0xFFFFFFFF, 0);
+    Rgba n = Unpack(0xFF8080FF), l = Unpack(light);
+    double dot = Sat(4 * ((n.r - 0.5) * (l.r - 0.5) + (n.g - 0.5) * (l.g - 0.5) + (n.b - 0.5) * (l.b - 0.5)));
+    ExpectNear(Pack(dot, dot, dot, dot), Pixel(5, 5), 2, "dot3");
+    normal->Release();
+}
+
+TEST_F(StagesTest, LightMapTimesBaseTextureOverTwoStages) {
+    // Stage 0: the base texture (set 0, a 2x2 checker); stage 1: the light map (set 1, left
+    // half bright, right half dark) times what stage 0 gave.
+    const D3DCOLOR base[2] = {0xFFC08040, 0xFF4080C0};
+    IDirect3DTexture9* baseTexture = MakeTexture(2, 2, [&](UINT x, UINT y) { return base[(x + y) % 2]; });
+    IDirect3DTexture9* lightMap = MakeTexture(2, 1, [](UINT x, UINT) { return x == 0 ? 0xFFFFFFFFu : 0xFF404040u; });
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, baseTexture));
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(1, lightMap));
+    Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Stage(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    Stage(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Stage(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    Stage(1, D3DTSS_TEXCOORDINDEX, 1);
+    DrawFull(0xFFFFFFFF, 0);
+    auto modulate = [](D3DCOLOR a, D3DCOLOR b) {
+        Rgba x = Unpack(a), y = Unpack(b);
+        return Pack(x.r * y.r, x.g * y.g, x.b * y.b, 1.0);
+    };
+    struct Probe {
+        int x, y;
+        D3DCOLOR expected;
+    };
+    const Probe probes[] = {
+        {3, 3, modulate(base[0], 0xFFFFFFFF)},    // base (0,0), bright
+        {11, 3, modulate(base[1], 0xFF404040)},   // base (1,0), dark
+        {3, 12, modulate(base[1], 0xFFFFFFFF)},   // base (0,1), bright
+        {12, 12, modulate(base[0], 0xFF404040)},  // base (1,1), dark
+    };
+    for (const Probe& p : probes) ExpectNear(p.expected, Pixel(p.x, p.y), 1, "probe " + std::to_string(p.x));
+
+    // Stage 1 disabled again: the light map no longer reaches the pixels.
+    Stage(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    DrawFull(0xFFFFFFFF, 0);
+    ExpectNear(base[0] | 0xFF000000u, Pixel(12, 12), 1, "one stage");
+    baseTexture->Release();
+    lightMap->Release();
+}
+
+TEST_F(StagesTest, TempRegisterAndConstantCarryValuesBetweenStages) {
+    // Stage 0 writes the texture to TEMP (CURRENT stays the diffuse colour); stage 1 adds
+    // its constant to CURRENT; stage 2 modulates TEMP with CURRENT.
+    IDirect3DTexture9* texture = MakeTexture(1, 1, [](UINT, UINT) { return 0xFF808080u; });
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Stage(0, D3DTSS_RESULTARG, D3DTA_TEMP);
+    Stage(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    Stage(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    Stage(1, D3DTSS_COLORARG2, D3DTA_CONSTANT);
+    Stage(1, D3DTSS_CONSTANT, 0x00200040);
+    Stage(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    Stage(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    Stage(2, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    Stage(2, D3DTSS_COLORARG1, D3DTA_TEMP);
+    Stage(2, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    Stage(2, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    Stage(2, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    DrawFull(0xFF402010, 0);
+    // (diffuse + constant) x 0.5 per channel: r (0x40 + 0x20) / 2, g 0x20 / 2, b (0x10 + 0x40) / 2.
+    ExpectNear(0xFF301028, Pixel(8, 8), 1, "temp and constant");
+    texture->Release();
+}
+
+TEST_F(StagesTest, CapsSayEightStagesAndTheOperationsDrawn) {
+    D3DCAPS9 caps{};
+    ASSERT_EQ(D3D_OK, m_Device->GetDeviceCaps(&caps));
+    EXPECT_EQ(8u, caps.MaxTextureBlendStages);
+    EXPECT_EQ(8u, caps.MaxSimultaneousTextures);
+    const DWORD drawn[] = {D3DTEXOPCAPS_BLENDTEXTUREALPHAPM, D3DTEXOPCAPS_MODULATEALPHA_ADDCOLOR,
+                           D3DTEXOPCAPS_MODULATEINVCOLOR_ADDALPHA, D3DTEXOPCAPS_DOTPRODUCT3,
+                           D3DTEXOPCAPS_MULTIPLYADD, D3DTEXOPCAPS_LERP, D3DTEXOPCAPS_MODULATE};
+    for (DWORD bit : drawn) EXPECT_NE(0u, caps.TextureOpCaps & bit) << std::hex << bit;
+    EXPECT_EQ(0u, caps.TextureOpCaps & (D3DTEXOPCAPS_BUMPENVMAP | D3DTEXOPCAPS_PREMODULATE));
+    EXPECT_NE(0u, caps.TextureFilterCaps & D3DPTFILTERCAPS_MIPFLINEAR);
+    EXPECT_NE(0u, caps.TextureAddressCaps & D3DPTADDRESSCAPS_MIRRORONCE);
+    EXPECT_NE(0u, caps.RasterCaps & D3DPRASTERCAPS_FOGTABLE);
+    // Every stage takes a texture; the ninth does not exist.
+    IDirect3DTexture9* texture = MakeTexture(1, 1, [](UINT, UINT) { return 0u; });
+    EXPECT_EQ(D3D_OK, m_Device->SetTexture(7, texture));
+    EXPECT_EQ(D3DERR_INVALIDCALL, m_Device->SetTexture(8, texture));
+    EXPECT_EQ(D3D_OK, m_Device->SetTexture(7, nullptr));
+    texture->Release();
+}
+
+}  // namespace
