@@ -361,26 +361,11 @@ uint32_t Argument(DWORD arg, uint32_t tex, uint32_t diffuse, uint32_t specular, 
 
 uint32_t Saturate(int v) { return (uint32_t)std::clamp(v, 0, 255); }
 
-// One channel of a texture operation; alphas are those of diffuse, texture and factor.
-uint32_t Operate(DWORD op, uint32_t a1, uint32_t a2, uint32_t current, uint32_t diffuseA, uint32_t texA,
-                 uint32_t factorA) {
-    switch (op) {
-        case D3DTOP_SELECTARG1: return a1;
-        case D3DTOP_SELECTARG2: return a2;
-        case D3DTOP_MODULATE: return Mul255(a1, a2);
-        case D3DTOP_MODULATE2X: return Saturate((int)Mul255(a1, a2) * 2);
-        case D3DTOP_MODULATE4X: return Saturate((int)Mul255(a1, a2) * 4);
-        case D3DTOP_ADD: return Saturate((int)(a1 + a2));
-        case D3DTOP_ADDSIGNED: return Saturate((int)(a1 + a2) - 128);
-        case D3DTOP_ADDSIGNED2X: return Saturate(((int)(a1 + a2) - 128) * 2);
-        case D3DTOP_SUBTRACT: return Saturate((int)a1 - (int)a2);
-        case D3DTOP_ADDSMOOTH: return Saturate((int)(a1 + a2) - (int)Mul255(a1, a2));
-        case D3DTOP_BLENDDIFFUSEALPHA: return Mul255(a1, diffuseA) + Mul255(a2, 255 - diffuseA);
-        case D3DTOP_BLENDTEXTUREALPHA: return Mul255(a1, texA) + Mul255(a2, 255 - texA);
-        case D3DTOP_BLENDFACTORALPHA: return Mul255(a1, factorA) + Mul255(a2, 255 - factorA);
-        case D3DTOP_BLENDCURRENTALPHA: return Mul255(a1, diffuseA) + Mul255(a2, 255 - diffuseA);
-        default: return current;  // DISABLE and the operations this device does not do
-    }
+// The alpha that stage 0's BLEND* operations weigh by (the current colour there is diffuse).
+uint32_t Stage0BlendAlpha(DWORD op, uint32_t diffuseA, uint32_t texA, uint32_t factorA) {
+    if (op == D3DTOP_BLENDTEXTUREALPHA || op == D3DTOP_BLENDTEXTUREALPHAPM) return texA;
+    if (op == D3DTOP_BLENDFACTORALPHA) return factorA;
+    return diffuseA;
 }
 
 }  // namespace
@@ -394,11 +379,13 @@ uint32_t CombineStage0(const Pipeline& p, uint32_t tex, uint32_t diffuse, uint32
     uint32_t a1 = Argument(p.alphaArg1, tex, diffuse, specular, p.textureFactor) >> 24;
     uint32_t a2 = Argument(p.alphaArg2, tex, diffuse, specular, p.textureFactor) >> 24;
     uint32_t dA = diffuse >> 24, tA = tex >> 24, fA = p.textureFactor >> 24;
+    const uint32_t colorBlend = Stage0BlendAlpha(p.colorOp, dA, tA, fA);
     uint32_t out = 0;
     for (int shift = 0; shift < 24; shift += 8)
-        out |= Operate(p.colorOp, Channel(c1, shift), Channel(c2, shift), Channel(diffuse, shift), dA, tA, fA)
+        out |= StageOperation(p.colorOp, 0, Channel(c1, shift), Channel(c2, shift), c1 >> 24, colorBlend,
+                              Channel(diffuse, shift))
                << shift;
-    out |= Operate(p.alphaOp, a1, a2, dA, dA, tA, fA) << 24;
+    out |= StageOperation(p.alphaOp, 0, a1, a2, a1, Stage0BlendAlpha(p.alphaOp, dA, tA, fA), dA) << 24;
     return out;
 }
 

@@ -278,9 +278,10 @@ uint32_t Argument(DWORD arg, const Registers& r) {
     return c;
 }
 
-// One channel of an operation: a0, a1, a2 the arguments' channel, alpha1 arg1's alpha,
-// blend the alpha that the BLEND* operations weigh by.
-uint32_t Operate(DWORD op, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t alpha1, uint32_t blend, uint32_t current) {
+}  // namespace
+
+uint32_t StageOperation(DWORD op, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t alpha1, uint32_t blend,
+                        uint32_t current) {
     switch (op) {
         case D3DTOP_SELECTARG1: return a1;
         case D3DTOP_SELECTARG2: return a2;
@@ -306,6 +307,8 @@ uint32_t Operate(DWORD op, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t alpha
         default: return current;  // PREMODULATE and the bump operations, not drawn (not in the caps)
     }
 }
+
+namespace {
 
 // 4 * ((r1 - 0.5)(r2 - 0.5) + (g1 - 0.5)(g2 - 0.5) + (b1 - 0.5)(b2 - 0.5)), saturated.
 uint32_t Dot3(uint32_t c1, uint32_t c2) {
@@ -338,7 +341,7 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
         uint32_t blend = BlendAlpha(s.colorOp, r), alpha1 = c1 >> 24;
         rgb = 0;
         for (int shift = 0; shift < 24; shift += 8)
-            rgb |= Operate(s.colorOp, Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), alpha1, blend,
+            rgb |= StageOperation(s.colorOp, Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), alpha1, blend,
                            Channel(r.current, shift))
                    << shift;
     }
@@ -351,7 +354,7 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
             uint32_t c1 = Argument(s.alphaArg[1], r), c2 = Argument(s.alphaArg[2], r);
             alpha = Dot3(c1, c2);
         } else {
-            alpha = Operate(s.alphaOp, a0, a1, a2, a1, BlendAlpha(s.alphaOp, r), r.current >> 24);
+            alpha = StageOperation(s.alphaOp, a0, a1, a2, a1, BlendAlpha(s.alphaOp, r), r.current >> 24);
         }
     }
     return alpha << 24 | rgb;

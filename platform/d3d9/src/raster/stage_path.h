@@ -45,6 +45,12 @@ int ActiveStages(const DWORD (*stage)[kStageStateCount]);
 // Fog factor (1: no fog, 0: all fog colour) at distance d for the render states' fog mode.
 float FogFactor(DWORD mode, const DWORD* render, float d);
 
+// One channel of a texture operation: a0, a1, a2 the arguments' channel, alpha1 arg1's
+// alpha, blend the alpha that the BLEND* operations weigh by. DISABLE and what the caps
+// leave out give `current`.
+uint32_t StageOperation(DWORD op, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t alpha1, uint32_t blend,
+                        uint32_t current);
+
 struct Pipeline;
 struct RenderTarget;
 // One triangle through the stage path.
