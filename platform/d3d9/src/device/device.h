@@ -172,6 +172,8 @@ private:
     // Where each stream's vertices are for a draw (stream 0 as the call reads it).
     void StreamViews(const DrawCall& call, StreamView views[kMaxStreams]) const;
     void ReleaseMoreStreams();
+    // One XYZRHW vertex as the rasterizer takes it (white, no specular, stage 0's coordinates).
+    static RasterVertex PretransformedVertex(const uint8_t* src, const VertexFormat& format);
     HRESULT DrawPretransformed(const DrawCall& call, const VertexFormat& format);
     HRESULT DrawUntransformed(const DrawCall& call, const VertexFormat& format);
     // Points and lines (device_primitives.cpp): points become screen-aligned squares of two

@@ -289,22 +289,27 @@ void Device::PrepareStageDraw() {
     d.coords.clear();
 }
 
+RasterVertex Device::PretransformedVertex(const uint8_t* src, const VertexFormat& format) {
+    RasterVertex v;
+    std::memcpy(&v.x, src, 16);  // x, y, z, rhw
+    v.diffuse = 0xFFFFFFFFu;    // no diffuse colour in the format: opaque white
+    v.specular = 0;
+    v.u = v.v = 0.0f;
+    if (format.diffuse >= 0) std::memcpy(&v.diffuse, src + format.diffuse, 4);
+    if (format.specular >= 0) std::memcpy(&v.specular, src + format.specular, 4);
+    if (format.texCoord >= 0) {
+        std::memcpy(&v.u, src + format.texCoord, 4);
+        if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
+    }
+    return v;
+}
+
 HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& format) {
     const uint8_t* base = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
     m_Vertices.resize(call.vertexCount);
     for (UINT i = 0; i < call.vertexCount; ++i) {
-        const unsigned char* src = base + (size_t)i * call.stride;
         RasterVertex& v = m_Vertices[i];
-        std::memcpy(&v.x, src, 16);  // x, y, z, rhw
-        v.diffuse = 0xFFFFFFFFu;    // no diffuse colour in the format: opaque white
-        v.specular = 0;
-        v.u = v.v = 0.0f;
-        if (format.diffuse >= 0) std::memcpy(&v.diffuse, src + format.diffuse, 4);
-        if (format.specular >= 0) std::memcpy(&v.specular, src + format.specular, 4);
-        if (format.texCoord >= 0) {
-            std::memcpy(&v.u, src + format.texCoord, 4);
-            if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
-        }
+        v = PretransformedVertex(base + (size_t)i * call.stride, format);
         if (m_StagedDraw) v.ext = i;
     }
     if (m_StagedDraw) {

@@ -77,17 +77,7 @@ HRESULT Device::DrawPointsAndLines(const DrawCall& call, const VertexFormat& for
         if (points) m_PointSizes.resize(call.vertexCount);
         for (UINT i = 0; i < call.vertexCount; ++i) {
             const uint8_t* src = base + (size_t)i * call.stride;
-            RasterVertex& v = m_Vertices[i];
-            std::memcpy(&v.x, src, 16);
-            v.diffuse = 0xFFFFFFFFu;
-            v.specular = 0;
-            v.u = v.v = 0.0f;
-            if (format.diffuse >= 0) std::memcpy(&v.diffuse, src + format.diffuse, 4);
-            if (format.specular >= 0) std::memcpy(&v.specular, src + format.specular, 4);
-            if (format.texCoord >= 0) {
-                std::memcpy(&v.u, src + format.texCoord, 4);
-                if (format.texComponents > 1) std::memcpy(&v.v, src + format.texCoord + 4, 4);
-            }
+            m_Vertices[i] = PretransformedVertex(src, format);
             if (points) {
                 float size = StateFloat(rs, D3DRS_POINTSIZE);
                 if (format.psize >= 0) std::memcpy(&size, src + format.psize, 4);
