@@ -247,6 +247,43 @@ TEST_F(PrimitivesTest, PointsAreSquaresOfTheirSizeUnderTheTriangleRules) {
     }
 }
 
+// States that send triangles to the per-pixel stage path (fog here) leave points, lines and
+// the edges of wireframe triangles covering the same pixels.
+TEST_F(PrimitivesTest, PointsLinesAndWireframeCoverTheSamePixelsWithFogOn) {
+    const ScreenVertex line[2] = {At(1, 2), At(12, 9)};
+    const ScreenVertex point = At(6, 12);
+    const ScreenVertex triangle[3] = {At(2, 3), At(14, 3), At(2, 14)};
+    // A textured point sprite: the device makes its corners' coordinates itself.
+    IDirect3DTexture9* texture = MakeTexture(4, 4, [](UINT, UINT) { return 0xFFFFFFFFu; });
+    ASSERT_NE(nullptr, texture);
+    const SpriteVertex sprite{12, 12, 0.5f, 1, kWhite, 0, 0.6f, 0.3f};
+    auto draw = [&] {
+        Clear();
+        m_Device->SetTexture(0, texture);
+        m_Device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+        m_Device->SetRenderState(D3DRS_POINTSIZE, FloatBits(4.0f));
+        m_Device->SetFVF(kSpriteFvf);
+        EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &sprite, sizeof sprite));
+        m_Device->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+        m_Device->SetTexture(0, nullptr);
+        DrawUP(D3DPT_LINELIST, 1, line);
+        m_Device->SetRenderState(D3DRS_POINTSIZE, FloatBits(3.0f));
+        DrawUP(D3DPT_POINTLIST, 1, &point);
+        m_Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
+        DrawUP(D3DPT_TRIANGLELIST, 1, triangle);
+        m_Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+        return Covered();
+    };
+    const std::string withoutFog = draw();
+    m_Device->SetRenderState(D3DRS_FOGENABLE, TRUE);
+    m_Device->SetRenderState(D3DRS_FOGCOLOR, 0xFF4080C0);
+    m_Device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    EXPECT_EQ(withoutFog, draw());
+    EXPECT_GT(CoveredCount(), 20);
+    m_Device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(PrimitivesTest, PointSizeIsClampedToTheCapsMaximum) {
     m_Device->EndScene();
     MakeDevice(320, 320);
