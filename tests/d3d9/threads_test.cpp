@@ -125,15 +125,17 @@ TEST_F(ThreadsTest, FramesDoNotDependOnTheNumberOfThreads) {
 }
 
 // The triangles of long lists are sorted into the bands of rows they reach. Thin
-// triangles whose edges lie on whole rows, half rows and the nearest snapped positions
-// either side put edges on every band boundary: a band that missed one loses a row. Drawn
-// over and over in other colours, as many draws, they are sorted on every thread.
+// triangles whose edges lie on whole rows, half rows, the nearest snapped positions either
+// side and positions that snap back onto a row put edges on every band boundary: a band
+// that missed one loses a row. Drawn over and over in other colours, as many draws, they
+// are sorted on every thread.
 TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
     struct Case {
         float offset;
         int draws;
     };
-    const Case cases[] = {{0.0f, 1}, {0.5f, 1}, {1.0f / 256.0f, 1}, {-1.0f / 512.0f, 1}, {0.999f, 1}, {0.0f, 70}};
+    const Case cases[] = {{0.0f, 1},           {0.5f, 1},  {1.0f / 256.0f, 1}, {-1.0f / 512.0f, 1},
+                          {1.0f / 1024.0f, 1}, {-1.0f / 1024.0f, 1}, {0.999f, 1}, {0.0f, 70}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", draws " << c.draws);
         std::vector<uint32_t> color[2];

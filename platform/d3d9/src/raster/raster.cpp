@@ -30,9 +30,8 @@ constexpr double kTexelLimit = 16384.0;
 inline int64_t RoundHalfAway(double x) {
     int64_t t = (int64_t)x;
     double fraction = x - (double)t;
-    if (fraction >= 0.5) return t + 1;
-    if (fraction <= -0.5) return t - 1;
-    return t;
+    // Without branches: the fractions of vertex positions fall either way at random.
+    return t + (int64_t)(fraction >= 0.5) - (int64_t)(fraction <= -0.5);
 }
 
 int64_t FloorDiv256(int64_t v) { return v >= 0 ? v / 256 : -((-v + 255) / 256); }
@@ -229,6 +228,18 @@ bool TriangleRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVe
     if (SnapTriangle(v, cull, X, Y) == 0) return false;
     *top = (int)CeilDiv256(std::min({Y[0], Y[1], Y[2]}));
     *bottom = (int)FloorDiv256(std::max({Y[0], Y[1], Y[2]})) + 1;
+    return true;
+}
+
+bool TriangleRowBound(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, int* top, int* bottom) {
+    const double y0 = std::min({v0.y, v1.y, v2.y}), y1 = std::max({v0.y, v1.y, v2.y});
+    if (!(y0 >= -kGuardBand && y1 <= kGuardBand)) return false;
+    // Snapping moves a position by at most half of 1/256 pixel: the rows whose centres lie
+    // in [y0 - 1/512, y1 + 1/512].
+    // (Floors by truncation of positive values: no library calls for a long list.)
+    constexpr double kOffset = 2 * kGuardBand;
+    *top = -(int)(kOffset - (y0 - 1.0 / 512)) + (int)kOffset;
+    *bottom = (int)(y1 + 1.0 / 512 + kOffset) - (int)kOffset + 1;
     return true;
 }
 

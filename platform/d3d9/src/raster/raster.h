@@ -58,6 +58,10 @@ void DrawTriangleFan(const RenderTarget& target, const RasterStates& states, con
 // area, or culled by `cull`, a D3DCULL).
 bool TriangleRows(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, DWORD cull, int* top,
                   int* bottom);
+// Rows [top, bottom) that hold every row TriangleRows could give the triangle, found from
+// its vertices' y alone (no snapping, no culling): cheap enough to sort a long list into
+// bands, leaving culling to each band's set-up. False when its y lies beyond the guard band.
+bool TriangleRowBound(const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2, int* top, int* bottom);
 // The triangles of a list named by `triangles` (triangle k: vertices 3k .. 3k + 2), in that
 // order: one band's share of a draw whose triangles were sorted into bands.
 void DrawTriangleListSubset(const RenderTarget& target, const RasterStates& states, const RasterVertex* v,

@@ -22,14 +22,6 @@ void RowsOf(const RECT& clip, float y0, float y1, int* top, int* bottom) {
 // The first row of band b of `bands` over `rows` rows, counted from the first.
 int BandStart(int rows, int band, int bands) { return (int)((int64_t)rows * band / bands); }
 
-// The band that row r (0 <= r < rows) lies in.
-int BandOf(int r, int rows, int bands) {
-    int b = (int)(((int64_t)r * bands) / rows);
-    while (b > 0 && BandStart(rows, b, bands) > r) --b;
-    while (b + 1 < bands && BandStart(rows, b + 1, bands) <= r) ++b;
-    return b;
-}
-
 }  // namespace
 
 void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
@@ -144,6 +136,9 @@ void DrawQueue::Bin(int top, int rows, int bands) {
     const size_t total = m_BinnedFrom.back();
     m_TriangleBands.resize(total);
     if (total == 0) return;
+    m_RowBand.resize(rows);
+    for (int b = 0; b < bands; ++b)
+        std::fill(m_RowBand.begin() + BandStart(rows, b, bands), m_RowBand.begin() + BandStart(rows, b + 1, bands), (uint8_t)b);
     // Finding the bands costs a fraction of drawing: shared out only where it is long
     // enough to be worth waking the helpers for.
     const int parts = total >= kShareBinning ? m_Workers->Count() * kBandsPerThread : 1;
@@ -153,20 +148,18 @@ void DrawQueue::Bin(int top, int rows, int bands) {
         size_t i = std::upper_bound(m_BinnedFrom.begin(), m_BinnedFrom.end(), begin) - m_BinnedFrom.begin() - 1;
         for (size_t n = begin; n < end; ++i) {
             const Entry& e = m_Entries[i];
-            const DWORD cull = e.render[D3DRS_CULLMODE];
             const size_t last = std::min(end, m_BinnedFrom[i + 1]);
             for (; n < last; ++n) {
                 const RasterVertex* v = e.vertices.data() + 3 * (n - m_BinnedFrom[i]);
-                // Exactly the rows that the rasterizer's set-up gives it; a triangle it would
-                // refuse or cull goes to no band.
+                // Every row that the rasterizer's set-up could give it; each band's set-up
+                // culls and refuses as it would without bands.
                 int rowTop, rowBottom;
                 m_TriangleBands[n] = kNoBand;
-                if (!TriangleRows(v[0], v[1], v[2], cull, &rowTop, &rowBottom)) continue;
+                if (!TriangleRowBound(v[0], v[1], v[2], &rowTop, &rowBottom)) continue;
                 rowTop = std::max(rowTop, top);
                 rowBottom = std::min(rowBottom, top + rows);
                 if (rowTop >= rowBottom) continue;
-                m_TriangleBands[n] = (uint16_t)(BandOf(rowTop - top, rows, bands) |
-                                                BandOf(rowBottom - 1 - top, rows, bands) << 8);
+                m_TriangleBands[n] = (uint16_t)(m_RowBand[rowTop - top] | m_RowBand[rowBottom - 1 - top] << 8);
             }
         }
     });
@@ -179,7 +172,7 @@ void DrawQueue::DrawInBand(size_t i, int band, const RenderTarget& target) {
         Draw(e, target);
         return;
     }
-    std::vector<uint32_t>& mine = m_BandTriangles[band];
+    std::vector<uint32_t>& mine = m_BandTriangles[band].triangles;
     mine.clear();
     const uint16_t* bands = m_TriangleBands.data() + from;
     for (size_t k = 0; k < count; ++k)

@@ -72,7 +72,7 @@ private:
 
     // Lists of at least this many triangles are binned; from this many in all, on every thread.
     static constexpr size_t kBinTriangles = 32;
-    static constexpr size_t kShareBinning = 16384;
+    static constexpr size_t kShareBinning = 4096;
 
     // Queued vertices or draws past which the queue is drawn before it takes more.
     static constexpr size_t kMaxVertices = 1 << 18;
@@ -87,8 +87,13 @@ private:
     static constexpr uint16_t kNoBand = 0xFFFF;
     static constexpr int kMaxBands = 255;  // a band's number fits a byte, kNoBand's none
     std::vector<uint16_t> m_TriangleBands;
+    std::vector<uint8_t> m_RowBand;  // the band of each row of the flush, counted from its first
     std::vector<size_t> m_BinnedFrom;
-    std::vector<std::vector<uint32_t>> m_BandTriangles;
+    // A cache line each: the threads fill their bands' lists side by side.
+    struct alignas(64) BandList {
+        std::vector<uint32_t> triangles;
+    };
+    std::vector<BandList> m_BandTriangles;
     size_t m_Vertices = 0;
     double m_Pixels = 0;
 };
