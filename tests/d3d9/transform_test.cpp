@@ -364,6 +364,59 @@ TEST_F(TransformTest, IndexedDrawingFromBuffersMatchesDrawingFromMemory) {
     }
 }
 
+// An indexed draw over a long range of vertices that names few of them (one subset of a
+// mesh) draws what those vertices give, whatever the draw before it left behind: a strip's
+// last index, a fan's centre, the range's first and last vertex and a run shared out over
+// threads. Each draw is compared with the same triangles drawn from memory without indices.
+TEST_F(TransformTest, IndexedDrawsOfFewVerticesOfALongRangeDrawWhatTheirVerticesGive) {
+    constexpr UINT kRange = 3000;
+    const UINT named[6] = {0, 1499, 17, 2999, 1500, 2998};  // in the order the primitives read them
+    struct Case {
+        D3DPRIMITIVETYPE type;
+        UINT primitives;
+        std::vector<uint16_t> indices;  // positions in `named`
+    };
+    const Case cases[] = {{D3DPT_TRIANGLELIST, 2, {0, 1, 2, 3, 4, 5}},
+                          {D3DPT_TRIANGLESTRIP, 4, {0, 1, 2, 3, 4, 5}},
+                          {D3DPT_TRIANGLEFAN, 4, {0, 1, 2, 3, 4, 5}}};
+    // The named vertices zigzag across the screen; every other vertex lies elsewhere.
+    std::vector<ColorVertex> vertices(kRange, ColorVertex{0, -3, 5, 0xFFFFFFFF});
+    const float corner[6][2] = {{-3, 2}, {-2, -2}, {-1, 2}, {0, -2}, {1, 2}, {3, -2}};
+    for (int k = 0; k < 6; ++k)
+        vertices[named[k]] = ColorVertex{corner[k][0], corner[k][1], 5, 0xFF000000u | (0x2A * (k + 1)) << 8 | 0x40};
+    // What the draw before leaves: other positions and colours at every place.
+    std::vector<ColorVertex> other(kRange, ColorVertex{0, 0, 5, 0xFFFF0000});
+    std::vector<uint16_t> everyVertex(kRange);
+    for (UINT i = 0; i < kRange; ++i) everyVertex[i] = (uint16_t)i;
+    for (int threads : {1, 3}) {
+        testing_api::SetRasterThreads(threads);
+        m_Device->EndScene();
+        MakeDevice(320, 240);
+        Begin();
+        m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+        m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+        m_Device->SetFVF(kColorFvf);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "threads " << threads << ", type " << c.type);
+            std::vector<ColorVertex> expanded;
+            std::vector<uint16_t> indices;
+            for (uint16_t k : c.indices) expanded.push_back(vertices[named[k]]), indices.push_back((uint16_t)named[k]);
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(c.type, c.primitives, expanded.data(), sizeof(ColorVertex)));
+            const std::vector<uint32_t> reference = Pixels();
+
+            ASSERT_EQ(D3D_OK, m_Device->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, kRange, kRange / 3,
+                                                               everyVertex.data(), D3DFMT_INDEX16, other.data(),
+                                                               sizeof(ColorVertex)));
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(D3D_OK, m_Device->DrawIndexedPrimitiveUP(c.type, 0, kRange, c.primitives, indices.data(),
+                                                               D3DFMT_INDEX16, vertices.data(), sizeof(ColorVertex)));
+            EXPECT_EQ(reference, Pixels());
+        }
+    }
+    testing_api::SetRasterThreads(0);
+}
+
 TEST_F(TransformTest, DrawPrimitiveFromAVertexBufferWithStartVertex) {
     m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
     ColorVertex v[5] = {{0, 0, 0, 0}, {-1, 1, 5, 0xFF808080}, {1, 1, 5, 0xFF808080}, {1, -1, 5, 0xFF808080},

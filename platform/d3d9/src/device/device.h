@@ -180,7 +180,11 @@ private:
     // triangles each, lines go to the rasterizer as lists of two ends.
     HRESULT DrawPointsAndLines(const DrawCall& call, const VertexFormat& format);
     // Transforms and lights the draw's vertices in the vertex stage.
-    void TransformVertices(const DrawCall& call, const VertexFormat& format, bool pointSizes);
+    // usedOnly: of an indexed draw, only the vertices that its indices name.
+    void TransformVertices(const DrawCall& call, const VertexFormat& format, bool pointSizes, bool usedOnly = false);
+    // Marks in m_UsedVertices the vertices that an indexed triangle draw names; [*begin, *end)
+    // the run they lie in.
+    void MarkUsedVertices(const DrawCall& call, UINT* begin, UINT* end);
     // Triangles under D3DFILL_POINT or D3DFILL_WIREFRAME: their corners or edges, for the
     // triangles that culling keeps. Returns the primitive type they are now drawn as.
     D3DPRIMITIVETYPE FillModePrimitives(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices);
@@ -261,6 +265,7 @@ private:
     int m_ForcedLostChecks = 0;
     std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
     std::vector<RasterVertex> m_Triangles;  // triangles as a list, three vertices each
+    std::vector<uint8_t> m_UsedVertices;    // see MarkUsedVertices
     std::vector<RasterVertex> m_Primitives;  // points as squares, lines or triangle edges
     std::vector<float> m_PointSizes;         // of the decoded pre-transformed vertices
     DWORD m_UnculledRender[kRenderStateCount] = {};

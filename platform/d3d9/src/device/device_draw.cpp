@@ -338,7 +338,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
 }
 
 HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& format) {
-    TransformVertices(call, format, false);
+    TransformVertices(call, format, false, true);
     m_Triangles.clear();
     IndexReader index{call.indices, call.index32};
     ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
@@ -356,7 +356,23 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
     return D3D_OK;
 }
 
-void Device::TransformVertices(const DrawCall& call, const VertexFormat& format, bool pointSizes) {
+void Device::MarkUsedVertices(const DrawCall& call, UINT* begin, UINT* end) {
+    m_UsedVertices.assign(call.vertexCount, 0);
+    IndexReader index{call.indices, call.index32};
+    const UINT indices = call.type == D3DPT_TRIANGLELIST ? 3 * call.primitiveCount : call.primitiveCount + 2;
+    UINT low = call.vertexCount, high = 0;
+    for (UINT k = 0; k < indices; ++k) {
+        const uint32_t i = index(k) - call.firstVertex;
+        if (i >= call.vertexCount) continue;  // its triangles are dropped
+        m_UsedVertices[i] = 1;
+        low = std::min(low, i);
+        high = std::max(high, i + 1);
+    }
+    *begin = low;
+    *end = std::max(low, high);
+}
+
+void Device::TransformVertices(const DrawCall& call, const VertexFormat& format, bool pointSizes, bool usedOnly) {
     VertexStageState state;
     state.pointSizes = pointSizes;
     state.render = m_States.render;
@@ -379,15 +395,24 @@ void Device::TransformVertices(const DrawCall& call, const VertexFormat& format,
     m_VertexStage.Begin(state, format);
     m_VertexStage.Reserve(call.vertexCount);
     const uint8_t* first = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
-    const UINT count = call.vertexCount;
+    // An indexed draw's range of vertices often spans a whole mesh while the draw is one
+    // subset of it: only the vertices its indices name are transformed, as hardware
+    // fetches them.
+    UINT begin = 0, end = call.vertexCount;
+    const uint8_t* used = nullptr;
+    if (usedOnly && call.indices) {
+        MarkUsedVertices(call, &begin, &end);
+        used = m_UsedVertices.data();
+    }
+    const UINT count = end - begin;
     // Many vertices are shared out over the threads, each its own run of them.
     if (count < kSplitVertices || m_Workers->Count() == 1) {
-        m_VertexStage.Process(first, call.stride, 0, count);
+        m_VertexStage.Process(first, call.stride, begin, end, used);
     } else {
         const int parts = m_Workers->Count() * kBandsPerThread;
         m_Workers->Run(parts, [&](int part) {
-            m_VertexStage.Process(first, call.stride, (UINT)((uint64_t)count * part / parts),
-                                  (UINT)((uint64_t)count * (part + 1) / parts));
+            m_VertexStage.Process(first, call.stride, begin + (UINT)((uint64_t)count * part / parts),
+                                  begin + (UINT)((uint64_t)count * (part + 1) / parts), used);
         });
     }
 }

@@ -197,10 +197,11 @@ void VertexStage::Reserve(UINT count) {
     if (m_Staged) m_Coords.resize(count);
 }
 
-void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end) {
+void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end, const uint8_t* used) {
     const VertexFormat& f = m_Format;
     const float (*m)[4] = m_WorldViewProj;
     for (UINT i = begin; i < end; ++i) {
+        if (used && !used[i]) continue;
         const uint8_t* src = vertices + (size_t)i * stride;
         ClipVertex& out = m_Vertices[i];
         float p[3];

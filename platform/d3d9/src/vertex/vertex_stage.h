@@ -66,8 +66,9 @@ public:
     // Makes room for `count` vertices, named 0 .. count - 1.
     void Reserve(UINT count);
     // Transforms and lights vertices begin .. end - 1, read from `vertices` (vertex 0;
-    // stride apart). Ranges that do not overlap may be processed at the same time.
-    void Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end);
+    // stride apart), those of them with used[i] set when `used` is given. Ranges that do not
+    // overlap may be processed at the same time.
+    void Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end, const uint8_t* used = nullptr);
     // Clips and projects one triangle of processed vertices and appends what is left of
     // it (none, one or several triangles) to `out`.
     void EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out);
