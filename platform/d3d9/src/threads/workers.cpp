@@ -9,9 +9,11 @@
 namespace d3d9impl {
 namespace {
 
-// Pauses before a helper or the caller goes to sleep: a few microseconds, enough for the
-// next large draw of a frame that follows at once, little burnt when none comes.
-constexpr int kSpinRounds = 256;
+// Pauses before a helper or the caller goes to sleep: some tens of microseconds (2,048
+// pauses took 66 us on a 2 GHz machine), enough to bridge the calling thread's own work
+// between the large draws of a frame (clipping a subset's triangles, say) without a
+// wake-up, which costs more than the spin in a virtual machine; little burnt when nothing comes.
+constexpr int kSpinRounds = 2048;
 
 }  // namespace
 
