@@ -12,6 +12,7 @@
 // - after the stages the specular colour is added (D3DRS_SPECULARENABLE), then fog blends
 //   the colour towards D3DRS_FOGCOLOR by the fog factor f: colour * f + fog * (1 - f).
 #include "stage_path.h"
+#include "stage_program.h"
 
 #include <algorithm>
 #include <cmath>
@@ -95,28 +96,13 @@ float FogFactor(DWORD mode, const DWORD* render, float d) {
 
 namespace {
 
-constexpr int kMaxLevels = 16;
 // Texel positions are kept within this many texels either side of the origin.
 constexpr double kTexelLimit = 16384.0;
 
-struct LevelView {
-    const uint32_t* texels;
-    int w, h;
-};
+using LevelView = StageLevel;
+using SamplerView = StageSampler;
 
-// One stage's texture and sampler states as sampling reads them.
-struct SamplerView {
-    bool bound = false;
-    int levels = 0;
-    LevelView level[kMaxLevels];
-    uint32_t alphaFill = 0;
-    DWORD addressU, addressV, border, minFilter, magFilter, mipFilter;
-    float lodBias;
-    int maxLevel;
-    bool wrapMaskU, wrapMaskV;  // WRAP on a power-of-two size (every level then is one): a mask
-    bool cube = false;          // six faces, sampled by direction (each face clamped at its edges)
-    LevelView face[6][kMaxLevels];
-};
+bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
 
 SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
     SamplerView v;
@@ -132,13 +118,13 @@ SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
         v.cube = true;
         t = faces[0];
         for (int f = 0; f < 6; ++f)
-            for (int i = 0; i < std::min<int>((int)t->GetLevelCount(), kMaxLevels); ++i)
+            for (int i = 0; i < std::min<int>((int)t->GetLevelCount(), kStageMaxLevels); ++i)
                 v.face[f][i] = LevelView{faces[f]->LevelTexels(i), (int)faces[f]->LevelWidth(i), (int)faces[f]->LevelHeight(i)};
         v.addressU = v.addressV = D3DTADDRESS_CLAMP;
     }
     if (!t) return v;
     v.bound = true;
-    v.levels = std::min<int>((int)t->GetLevelCount(), kMaxLevels);
+    v.levels = std::min<int>((int)t->GetLevelCount(), kStageMaxLevels);
     for (int i = 0; i < v.levels; ++i)
         v.level[i] = LevelView{t->LevelTexels(i), (int)t->LevelWidth(i), (int)t->LevelHeight(i)};
     v.alphaFill = t->AlphaFill();
@@ -146,6 +132,11 @@ SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
     v.wrapMaskU = v.addressU == D3DTADDRESS_WRAP && pow2(v.level[0].w);
     v.wrapMaskV = v.addressV == D3DTADDRESS_WRAP && pow2(v.level[0].h);
     v.maxLevel = (int)std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], (DWORD)(v.levels - 1));
+    // Every mip filter keeps to the levels maxLevel..levels-1; with only one of them the
+    // level of detail just picks between the two filters.
+    const bool mipmapped = v.mipFilter == D3DTEXF_POINT || v.mipFilter == D3DTEXF_LINEAR ||
+                           v.mipFilter == D3DTEXF_ANISOTROPIC;
+    v.needsLod = IsLinear(v.minFilter) != IsLinear(v.magFilter) || (mipmapped && v.maxLevel < v.levels - 1);
     return v;
 }
 
@@ -169,8 +160,6 @@ uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, do
     return Bilinear(Fetch(sv, lv, i, j), Fetch(sv, lv, i + 1, j), Fetch(sv, lv, i, j + 1), Fetch(sv, lv, i + 1, j + 1),
                     LinearWeight(tu), LinearWeight(tv));
 }
-
-bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
 
 // a and b mixed by f (0..256 towards b), per channel.
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
@@ -211,16 +200,6 @@ uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, doub
 // ---- Stage arithmetic (8-bit channels) ------------------------------------------------
 
 uint32_t Sat(int v) { return (uint32_t)std::clamp(v, 0, 255); }
-
-// What one stage reads and does, decoded once per triangle.
-struct StageOps {
-    DWORD colorOp, alphaOp;
-    DWORD colorArg[3], alphaArg[3];  // ARG0, ARG1, ARG2
-    DWORD result;
-    uint32_t constant;
-    bool readsTexture;  // some argument or the operation reads the texture
-    bool colorReadsTexture, alphaReadsTexture;
-};
 
 bool ArgumentsRead(DWORD op, bool* arg0, bool* arg1, bool* arg2) {
     *arg0 = op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
@@ -402,12 +381,16 @@ uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
 // level of detail of its footprint in a texture w x h: log2 of the longer of the texel
 // steps along x and along y.
 inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, double w, double h, double* u,
-                     double* v, float* lod) {
+                     double* v, float* lod, bool needsLod) {
     const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
     double q = pq.At(fx, fy);
     double inv = q != 0.0 ? 1.0 / q : 0.0;
     *u = pu.At(fx, fy) * inv;
     *v = pv.At(fx, fy) * inv;
+    if (!needsLod) {
+        *lod = 0.0f;  // the sample does not depend on it
+        return;
+    }
     double dux = (pu.dx - *u * pq.dx) * inv * w, dvx = (pv.dx - *v * pq.dx) * inv * h;
     double duy = (pu.dy - *u * pq.dy) * inv * w, dvy = (pv.dy - *v * pq.dy) * inv * h;
     double rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
@@ -470,8 +453,26 @@ inline void CubeAt(const StageTriangle& t, int stage, double fx, double fy, doub
 
 }  // namespace
 
+StageProgram::StageProgram(const StageDraw& d, const DWORD* r) : draw(d), render(r), stages(d.stages) {
+    for (int k = 0; k < stages; ++k) {
+        ops[k] = DecodeStage(draw.stage[k]);
+        if (ops[k].readsTexture) samplers[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
+    }
+    factor = render[D3DRS_TEXTUREFACTOR];
+    fog = render[D3DRS_FOGENABLE] != FALSE;
+    tableMode = render[D3DRS_FOGTABLEMODE];
+    fogColor = render[D3DRS_FOGCOLOR];
+}
+
 void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
                        const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+    DrawStageTriangle(p, target, StageProgram(draw, render), v0, v1, v2);
+}
+
+void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageProgram& program,
+                       const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+    const StageDraw& draw = program.draw;
+    const DWORD* render = program.render;
     TriangleSetup s;
     if (!SetupTriangle(p, target, v0, v1, v2, &s, false)) return;
     StageTriangle tri;
@@ -522,17 +523,13 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
         }
     }
 
-    const int stages = draw.stages;
-    StageOps ops[kStageCount];
-    SamplerView views[kStageCount];
-    for (int k = 0; k < stages; ++k) {
-        ops[k] = DecodeStage(draw.stage[k]);
-        if (ops[k].readsTexture) views[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
-    }
-    const uint32_t factor = render[D3DRS_TEXTUREFACTOR];
-    const bool fog = render[D3DRS_FOGENABLE] != FALSE;
-    const DWORD tableMode = render[D3DRS_FOGTABLEMODE];
-    const uint32_t fogColor = render[D3DRS_FOGCOLOR];
+    const int stages = program.stages;
+    const StageOps* ops = program.ops;
+    const SamplerView* views = program.samplers;
+    const uint32_t factor = program.factor;
+    const bool fog = program.fog;
+    const DWORD tableMode = program.tableMode;
+    const uint32_t fogColor = program.fogColor;
     const bool earlyDepth = p.depthTest && !p.alphaTest && !p.stencil.enabled;
 
     if (p.depthWrite || p.stencil.writes)
@@ -571,7 +568,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                         CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
                         r.texture = SampleMip(sv, sv.face[face], u, v, lod);
                     } else {
-                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod);
+                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod);
                         r.texture = SampleMip(sv, sv.level, u, v, lod);
                     }
                 } else {
