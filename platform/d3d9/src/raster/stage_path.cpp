@@ -13,6 +13,7 @@
 //   the colour towards D3DRS_FOGCOLOR by the fog factor f: colour * f + fog * (1 - f).
 #include "stage_path.h"
 #include "stage_program.h"
+#include "stage_texels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +132,8 @@ SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
     auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
     v.wrapMaskU = v.addressU == D3DTADDRESS_WRAP && pow2(v.level[0].w);
     v.wrapMaskV = v.addressV == D3DTADDRESS_WRAP && pow2(v.level[0].h);
+    if (v.wrapMaskU && v.wrapMaskV) v.addressing = StageAddressing::kWrapMask;
+    else if (v.addressU == D3DTADDRESS_CLAMP && v.addressV == D3DTADDRESS_CLAMP) v.addressing = StageAddressing::kClamp;
     v.maxLevel = (int)std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], (DWORD)(v.levels - 1));
     // Every mip filter keeps to the levels maxLevel..levels-1; with only one of them the
     // level of detail just picks between the two filters.
@@ -153,27 +156,35 @@ uint32_t Fetch(const SamplerView& sv, const LevelView& lv, int i, int j) {
     return lv.texels[(size_t)sj * lv.w + si] | sv.alphaFill;
 }
 
-uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, double u, double v) {
-    int32_t tu = ToFixedTexel(u * lv.w), tv = ToFixedTexel(v * lv.h);
-    if (!linear) return Fetch(sv, lv, PointTexel(tu), PointTexel(tv));
-    int i = LinearTexel(tu), j = LinearTexel(tv);
-    return Bilinear(Fetch(sv, lv, i, j), Fetch(sv, lv, i + 1, j), Fetch(sv, lv, i, j + 1), Fetch(sv, lv, i + 1, j + 1),
-                    LinearWeight(tu), LinearWeight(tv));
+// Fetch() for the address modes a sampler has on both axes: a power-of-two WRAP (a mask),
+// CLAMP, or any other.
+template <StageAddressing A>
+inline uint32_t FetchAs(const SamplerView& sv, const LevelView& lv, int i, int j) {
+    if constexpr (A == StageAddressing::kWrapMask) {
+        return lv.texels[(size_t)(j & (lv.h - 1)) * lv.w + (i & (lv.w - 1))] | sv.alphaFill;
+    } else if constexpr (A == StageAddressing::kClamp) {
+        i = i < 0 ? 0 : (i >= lv.w ? lv.w - 1 : i);
+        j = j < 0 ? 0 : (j >= lv.h ? lv.h - 1 : j);
+        return lv.texels[(size_t)j * lv.w + i] | sv.alphaFill;
+    } else {
+        return Fetch(sv, lv, i, j);
+    }
 }
 
-// a and b mixed by f (0..256 towards b), per channel.
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= ((Channel(a, shift) * (256 - f) + Channel(b, shift) * f + 128) >> 8) << shift;
-    return out;
+template <StageAddressing A>
+uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, double u, double v) {
+    int32_t tu = ToFixedTexel(u * lv.w), tv = ToFixedTexel(v * lv.h);
+    if (!linear) return FetchAs<A>(sv, lv, PointTexel(tu), PointTexel(tv));
+    int i = LinearTexel(tu), j = LinearTexel(tv);
+    return BilinearPacked(FetchAs<A>(sv, lv, i, j), FetchAs<A>(sv, lv, i + 1, j), FetchAs<A>(sv, lv, i, j + 1),
+                          FetchAs<A>(sv, lv, i + 1, j + 1), LinearWeight(tu), LinearWeight(tv));
 }
 
 // A sample at (u, v) of a chain of levels (a 2D texture's, or a cube face's) with level of
 // detail lod (log2 of the footprint in level-0 texels).
-uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
-    if (!sv.bound) return 0xFFFFFFFFu;
-    auto at = [&](int level, bool linear) { return SampleLevel(sv, chain[level], linear, u, v); };
+template <StageAddressing A>
+uint32_t SampleMipAs(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
+    auto at = [&](int level, bool linear) { return SampleLevel<A>(sv, chain[level], linear, u, v); };
     const int base = sv.maxLevel, last = sv.levels - 1;
     lod += sv.lodBias;
     if (!(lod > 0.0f)) return at(base, IsLinear(sv.magFilter));  // magnified (also NaN)
@@ -188,12 +199,21 @@ uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, doub
             if (lod <= (float)base) return at(base, linear);
             if (lod >= (float)last) return at(last, linear);
             int level = (int)std::floor(lod);
-            uint32_t f = (uint32_t)std::lround((lod - (float)level) * 256.0f);
+            uint32_t f = RoundNonNegative((lod - (float)level) * 256.0f);
             uint32_t a = at(level, linear);
             if (f == 0) return a;
-            return Mix(a, at(level + 1, linear), f);
+            return MixPacked(a, at(level + 1, linear), f);
         }
         default: return at(base, linear);
+    }
+}
+
+uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
+    if (!sv.bound) return 0xFFFFFFFFu;
+    switch (sv.addressing) {
+        case StageAddressing::kWrapMask: return SampleMipAs<StageAddressing::kWrapMask>(sv, chain, u, v, lod);
+        case StageAddressing::kClamp: return SampleMipAs<StageAddressing::kClamp>(sv, chain, u, v, lod);
+        default: return SampleMipAs<StageAddressing::kAny>(sv, chain, u, v, lod);
     }
 }
 
@@ -593,7 +613,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 } else {
                     f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
                 }
-                uint32_t f8 = (uint32_t)std::lround(f * 255.0f);
+                uint32_t f8 = RoundNonNegative(f * 255.0f);
                 color = PackArgb(color >> 24, Mul255(Channel(color, 16), f8) + Mul255(Channel(fogColor, 16), 255 - f8),
                                  Mul255(Channel(color, 8), f8) + Mul255(Channel(fogColor, 8), 255 - f8),
                                  Mul255(Channel(color, 0), f8) + Mul255(Channel(fogColor, 0), 255 - f8));

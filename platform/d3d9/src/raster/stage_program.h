@@ -18,6 +18,10 @@ struct StageLevel {
     int w, h;
 };
 
+// How a sampler's address modes map texel positions, both axes alike: a mask (WRAP on a
+// power-of-two size), CLAMP, or any other mix.
+enum class StageAddressing { kWrapMask, kClamp, kAny };
+
 // One stage's texture and sampler states as sampling reads them.
 struct StageSampler {
     bool bound = false;
@@ -28,6 +32,7 @@ struct StageSampler {
     float lodBias;
     int maxLevel;
     bool wrapMaskU, wrapMaskV;  // WRAP on a power-of-two size (every level then is one): a mask
+    StageAddressing addressing = StageAddressing::kAny;
     bool cube = false;          // six faces, sampled by direction (each face clamped at its edges)
     // Whether the sample depends on the level of detail: false when the magnification and
     // minification filters agree and only one level can be reached.

@@ -1,0 +1,47 @@
+// Texel arithmetic of the stage path on all four channels at once (SSE2, part of every
+// x86-64 processor). Each function gives exactly what its channel-by-channel form in
+// raster_pixel.h / stage_path.cpp gives: the same integer sums, only side by side.
+#pragma once
+
+#include <emmintrin.h>
+
+#include <cstdint>
+
+namespace d3d9impl {
+
+// Bilinear(): columns first (top/bottom by fy), then rows (left/right by fx), weights 0..128.
+inline uint32_t BilinearPacked(uint32_t t00, uint32_t t10, uint32_t t01, uint32_t t11, uint32_t fx, uint32_t fy) {
+    const __m128i zero = _mm_setzero_si128();
+    // 16-bit lanes: the left texel's four channels, then the right one's.
+    const __m128i top = _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)t00), _mm_cvtsi32_si128((int)t10)), zero);
+    const __m128i bottom =
+        _mm_unpacklo_epi8(_mm_unpacklo_epi32(_mm_cvtsi32_si128((int)t01), _mm_cvtsi32_si128((int)t11)), zero);
+    // c_top * (128 - fy) + c_bottom * fy is at most 255 * 128: it fits a 16-bit lane.
+    const __m128i column = _mm_add_epi16(_mm_mullo_epi16(top, _mm_set1_epi16((short)(128 - fy))),
+                                         _mm_mullo_epi16(bottom, _mm_set1_epi16((short)fy)));
+    // Pairs (left, right) per channel, weighed by (128 - fx, fx) into 32-bit sums.
+    const __m128i pairs = _mm_unpacklo_epi16(column, _mm_srli_si128(column, 8));
+    __m128i sum = _mm_madd_epi16(pairs, _mm_set1_epi32((int)((fx << 16) | (128 - fx))));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(8192)), 14);
+    const __m128i packed = _mm_packs_epi32(sum, zero);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero));
+}
+
+// a and b mixed by f (0..256 towards b): (a * (256 - f) + b * f + 128) >> 8 per channel.
+inline uint32_t MixPacked(uint32_t a, uint32_t b, uint32_t f) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i pairs = _mm_unpacklo_epi8(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)b)), zero);
+    __m128i sum = _mm_madd_epi16(pairs, _mm_set1_epi32((int)((f << 16) | (256 - f))));
+    sum = _mm_srli_epi32(_mm_add_epi32(sum, _mm_set1_epi32(128)), 8);
+    const __m128i packed = _mm_packs_epi32(sum, zero);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero));
+}
+
+// std::lround for 0 <= x < 2^23 (halves away from zero) without the library call: the
+// fraction x - trunc(x) is exact in float.
+inline uint32_t RoundNonNegative(float x) {
+    const uint32_t i = (uint32_t)x;
+    return i + (x - (float)i >= 0.5f ? 1u : 0u);
+}
+
+}  // namespace d3d9impl
