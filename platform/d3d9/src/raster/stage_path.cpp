@@ -256,21 +256,38 @@ StageOps DecodeStage(const DWORD* ts) {
     return s;
 }
 
-// The registers a stage's arguments select from.
+// The registers a stage's arguments select from, in the order of their D3DTA_ numbers.
 struct Registers {
-    uint32_t current, diffuse, specular, texture, factor, temp, constant;
+    uint32_t v[7];
+    uint32_t& diffuse() { return v[D3DTA_DIFFUSE]; }
+    uint32_t& current() { return v[D3DTA_CURRENT]; }
+    uint32_t& texture() { return v[D3DTA_TEXTURE]; }
+    uint32_t& factor() { return v[D3DTA_TFACTOR]; }
+    uint32_t& specular() { return v[D3DTA_SPECULAR]; }
+    uint32_t& temp() { return v[D3DTA_TEMP]; }
+    uint32_t& constant() { return v[D3DTA_CONSTANT]; }
+    uint32_t diffuse() const { return v[D3DTA_DIFFUSE]; }
+    uint32_t current() const { return v[D3DTA_CURRENT]; }
+    uint32_t texture() const { return v[D3DTA_TEXTURE]; }
+    uint32_t factor() const { return v[D3DTA_TFACTOR]; }
+    uint32_t specular() const { return v[D3DTA_SPECULAR]; }
+    uint32_t temp() const { return v[D3DTA_TEMP]; }
+    uint32_t constant() const { return v[D3DTA_CONSTANT]; }
 };
+static_assert(D3DTA_DIFFUSE == 0 && D3DTA_CURRENT == 1 && D3DTA_TEXTURE == 2 && D3DTA_TFACTOR == 3 &&
+                  D3DTA_SPECULAR == 4 && D3DTA_TEMP == 5 && D3DTA_CONSTANT == 6,
+              "the registers are indexed by their argument numbers");
 
 uint32_t Argument(DWORD arg, const Registers& r) {
     uint32_t c;
     switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: c = r.diffuse; break;
-        case D3DTA_TEXTURE: c = r.texture; break;
-        case D3DTA_TFACTOR: c = r.factor; break;
-        case D3DTA_SPECULAR: c = r.specular; break;
-        case D3DTA_TEMP: c = r.temp; break;
-        case D3DTA_CONSTANT: c = r.constant; break;
-        default: c = r.current; break;  // D3DTA_CURRENT
+        case D3DTA_DIFFUSE: c = r.diffuse(); break;
+        case D3DTA_TEXTURE: c = r.texture(); break;
+        case D3DTA_TFACTOR: c = r.factor(); break;
+        case D3DTA_SPECULAR: c = r.specular(); break;
+        case D3DTA_TEMP: c = r.temp(); break;
+        case D3DTA_CONSTANT: c = r.constant(); break;
+        default: c = r.current(); break;  // D3DTA_CURRENT
     }
     if (arg & D3DTA_COMPLEMENT) c = ~c;
     if (arg & D3DTA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
@@ -319,13 +336,41 @@ uint32_t Dot3(uint32_t c1, uint32_t c2) {
 
 uint32_t BlendAlpha(DWORD op, const Registers& r) {
     switch (op) {
-        case D3DTOP_BLENDDIFFUSEALPHA: return r.diffuse >> 24;
+        case D3DTOP_BLENDDIFFUSEALPHA: return r.diffuse() >> 24;
         case D3DTOP_BLENDTEXTUREALPHA:
-        case D3DTOP_BLENDTEXTUREALPHAPM: return r.texture >> 24;
-        case D3DTOP_BLENDFACTORALPHA: return r.factor >> 24;
-        case D3DTOP_BLENDCURRENTALPHA: return r.current >> 24;
+        case D3DTOP_BLENDTEXTUREALPHAPM: return r.texture() >> 24;
+        case D3DTOP_BLENDFACTORALPHA: return r.factor() >> 24;
+        case D3DTOP_BLENDCURRENTALPHA: return r.current() >> 24;
         default: return 0;
     }
+}
+
+bool AsPackedOp(DWORD op, PackedOp* out) {
+    switch (op) {
+        case D3DTOP_SELECTARG1: *out = PackedOp::kSelectArg1; return true;
+        case D3DTOP_SELECTARG2: *out = PackedOp::kSelectArg2; return true;
+        case D3DTOP_MODULATE: *out = PackedOp::kModulate; return true;
+        case D3DTOP_MODULATE2X: *out = PackedOp::kModulate2x; return true;
+        case D3DTOP_MODULATE4X: *out = PackedOp::kModulate4x; return true;
+        case D3DTOP_ADD: *out = PackedOp::kAdd; return true;
+        default: return false;
+    }
+}
+
+inline uint32_t PackedArgument(const StageOps& s, int a, const Registers& r) {
+    uint32_t c = r.v[s.argSelect[a]];
+    if (s.argMods[a] & D3DTA_COMPLEMENT) c = ~c;
+    if (s.argMods[a] & D3DTA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
+    return c;
+}
+
+// RunStage() for a packed stage.
+inline uint32_t RunPackedStage(const StageOps& s, const Registers& r) {
+    const uint32_t rgb = PackedOperation((PackedOp)s.colorPacked, PackedArgument(s, 0, r), PackedArgument(s, 1, r));
+    const uint32_t alpha = s.alphaOp == D3DTOP_DISABLE
+                               ? r.current()
+                               : PackedOperation((PackedOp)s.alphaPacked, PackedArgument(s, 2, r), PackedArgument(s, 3, r));
+    return (alpha & 0xFF000000u) | (rgb & 0xFFFFFFu);
 }
 
 // One stage: the colour and alpha it writes to its result register.
@@ -333,7 +378,7 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
     uint32_t rgb, alpha;
     // A stage that reads a texture where none is bound passes on the current value.
     if (s.colorReadsTexture && !textureBound) {
-        rgb = r.current & 0xFFFFFFu;
+        rgb = r.current() & 0xFFFFFFu;
     } else {
         uint32_t c0 = Argument(s.colorArg[0], r), c1 = Argument(s.colorArg[1], r), c2 = Argument(s.colorArg[2], r);
         if (s.colorOp == D3DTOP_DOTPRODUCT3) return Dot3(c1, c2) * 0x01010101u;  // into all four channels
@@ -341,11 +386,11 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
         rgb = 0;
         for (int shift = 0; shift < 24; shift += 8)
             rgb |= StageOperation(s.colorOp, Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), alpha1, blend,
-                           Channel(r.current, shift))
+                           Channel(r.current(), shift))
                    << shift;
     }
     if ((s.alphaReadsTexture && !textureBound) || s.alphaOp == D3DTOP_DISABLE) {
-        alpha = r.current >> 24;
+        alpha = r.current() >> 24;
     } else {
         uint32_t a0 = Argument(s.alphaArg[0], r) >> 24, a1 = Argument(s.alphaArg[1], r) >> 24,
                  a2 = Argument(s.alphaArg[2], r) >> 24;
@@ -353,7 +398,7 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
             uint32_t c1 = Argument(s.alphaArg[1], r), c2 = Argument(s.alphaArg[2], r);
             alpha = Dot3(c1, c2);
         } else {
-            alpha = StageOperation(s.alphaOp, a0, a1, a2, a1, BlendAlpha(s.alphaOp, r), r.current >> 24);
+            alpha = StageOperation(s.alphaOp, a0, a1, a2, a1, BlendAlpha(s.alphaOp, r), r.current() >> 24);
         }
     }
     return alpha << 24 | rgb;
@@ -475,8 +520,22 @@ inline void CubeAt(const StageTriangle& t, int stage, double fx, double fy, doub
 
 StageProgram::StageProgram(const StageDraw& d, const DWORD* r) : draw(d), render(r), stages(d.stages) {
     for (int k = 0; k < stages; ++k) {
-        ops[k] = DecodeStage(draw.stage[k]);
-        if (ops[k].readsTexture) samplers[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
+        StageOps& op = ops[k];
+        op = DecodeStage(draw.stage[k]);
+        if (op.readsTexture) samplers[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
+        PackedOp color, alpha;
+        const bool alphaPacked = op.alphaOp == D3DTOP_DISABLE || AsPackedOp(op.alphaOp, &alpha);
+        if (AsPackedOp(op.colorOp, &color) && alphaPacked && (!op.readsTexture || samplers[k].bound)) {
+            op.packed = true;
+            op.colorPacked = (uint8_t)color;
+            op.alphaPacked = op.alphaOp == D3DTOP_DISABLE ? 0 : (uint8_t)alpha;
+            const DWORD args[4] = {op.colorArg[1], op.colorArg[2], op.alphaArg[1], op.alphaArg[2]};
+            for (int a = 0; a < 4; ++a) {
+                const DWORD select = args[a] & D3DTA_SELECTMASK;
+                op.argSelect[a] = (uint8_t)(select <= D3DTA_CONSTANT ? select : D3DTA_CURRENT);
+                op.argMods[a] = args[a] & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE);
+            }
+        }
     }
     factor = render[D3DRS_TEXTUREFACTOR];
     fog = render[D3DRS_FOGENABLE] != FALSE;
@@ -576,7 +635,14 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 specular = ColorAt(v0.specular, v1.specular, v2.specular, b1, b2);
             }
 
-            Registers r{diffuse, diffuse, specular, 0xFFFFFFFFu, factor, 0, 0};
+            Registers r;
+            r.diffuse() = diffuse;
+            r.current() = diffuse;
+            r.specular() = specular;
+            r.texture() = 0xFFFFFFFFu;
+            r.factor() = factor;
+            r.temp() = 0;
+            r.constant() = 0;
             for (int k = 0; k < stages; ++k) {
                 const StageOps& op = ops[k];
                 const SamplerView& sv = views[k];
@@ -586,20 +652,20 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                     if (sv.cube) {
                         int face;
                         CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
-                        r.texture = SampleMip(sv, sv.face[face], u, v, lod);
+                        r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
                     } else {
                         CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod);
-                        r.texture = SampleMip(sv, sv.level, u, v, lod);
+                        r.texture() = SampleMip(sv, sv.level, u, v, lod);
                     }
                 } else {
-                    r.texture = 0xFFFFFFFFu;
+                    r.texture() = 0xFFFFFFFFu;
                 }
-                r.constant = op.constant;
-                uint32_t out = RunStage(op, r, sv.bound);
-                if (op.result == D3DTA_TEMP) r.temp = out;
-                else r.current = out;
+                r.constant() = op.constant;
+                uint32_t out = op.packed ? RunPackedStage(op, r) : RunStage(op, r, sv.bound);
+                if (op.result == D3DTA_TEMP) r.temp() = out;
+                else r.current() = out;
             }
-            uint32_t color = r.current;
+            uint32_t color = r.current();
             if (p.specular) {
                 color = PackArgb(color >> 24, std::min(255u, Channel(color, 16) + Channel(specular, 16)),
                                  std::min(255u, Channel(color, 8) + Channel(specular, 8)),

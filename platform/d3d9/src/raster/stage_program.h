@@ -48,6 +48,13 @@ struct StageOps {
     uint32_t constant;
     bool readsTexture;  // some argument or the operation reads the texture
     bool colorReadsTexture, alphaReadsTexture;
+    // Both operations work channel by channel on ARG1 and ARG2 (the alpha one may be
+    // DISABLE), and a texture they read is bound: the stage runs on packed channels, its
+    // arguments read by register number (argSelect) and modifiers (argMods).
+    bool packed = false;
+    uint8_t colorPacked = 0, alphaPacked = 0;  // PackedOp
+    uint8_t argSelect[4];                      // colour ARG1, ARG2, alpha ARG1, ARG2
+    DWORD argMods[4];
 };
 
 struct StageProgram {

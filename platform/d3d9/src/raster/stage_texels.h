@@ -37,6 +37,30 @@ inline uint32_t MixPacked(uint32_t a, uint32_t b, uint32_t f) {
     return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(packed, zero));
 }
 
+// The texture operations that work on each channel alone from ARG1 and ARG2, done on all
+// four channels at once.
+enum class PackedOp : uint8_t { kSelectArg1, kSelectArg2, kModulate, kModulate2x, kModulate4x, kAdd };
+
+// As StageOperation() per channel: Mul255 rounds the same way in 16-bit lanes (a * b + 128
+// and its correction stay below 65536), and saturation to 255 is the final pack's.
+inline uint32_t PackedOperation(PackedOp op, uint32_t a1, uint32_t a2) {
+    if (op == PackedOp::kSelectArg1) return a1;
+    if (op == PackedOp::kSelectArg2) return a2;
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i x = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)a1), zero);
+    const __m128i y = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)a2), zero);
+    __m128i r;
+    if (op == PackedOp::kAdd) {
+        r = _mm_add_epi16(x, y);
+    } else {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, y), _mm_set1_epi16(128));
+        r = _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+        if (op == PackedOp::kModulate2x) r = _mm_slli_epi16(r, 1);
+        else if (op == PackedOp::kModulate4x) r = _mm_slli_epi16(r, 2);
+    }
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(r, zero));
+}
+
 // std::lround for 0 <= x < 2^23 (halves away from zero) without the library call: the
 // fraction x - trunc(x) is exact in float.
 inline uint32_t RoundNonNegative(float x) {
