@@ -295,3 +295,55 @@ TEST_F(StagesTest, CapsSayEightStagesAndTheOperationsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StagesTest, GouraudColoursWhoseVerticesShareSomeChannels) {
+    // A triangle over the target's top-left half, (0,0) (16,0) (0,16), its diffuse and
+    // specular colours through two stages (stage 1 passes CURRENT on) and the specular
+    // add: at pixel (x, y) each channel is v0 + x/16 (v1 - v0) + y/16 (v2 - v0). Channels
+    // the three vertices share must come out exactly as they are.
+    struct Case {
+        D3DCOLOR diffuse[3], specular[3];
+    };
+    const Case cases[] = {
+        {{0x80102030, 0x801020F0, 0x80102070}, {0, 0, 0}},                    // blue alone varies
+        {{0x10405060, 0xF0405060, 0x80405060}, {0, 0, 0}},                    // alpha alone varies
+        {{0xFF10E020, 0xFFF0E020, 0xFF10E0A0}, {0x00000000, 0x00000000, 0x00000000}},  // red and blue
+        {{0xFF204060, 0xFF204060, 0xFF204060}, {0x10000800, 0xE0003800, 0x70000800}},  // specular green
+        {{0xFF000000, 0xFF000000, 0xFF000000}, {0x00F01000, 0x00103000, 0x00801050}},  // specular, all but blue at 0
+    };
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_SPECULARENABLE, TRUE));
+    Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    Stage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    Stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    for (const Case& c : cases) {
+        TwoSetVertex tri[3] = {{0, 0, 0.5f, 1, c.diffuse[0], c.specular[0], 0, 0, 0, 0},
+                               {16, 0, 0.5f, 1, c.diffuse[1], c.specular[1], 0, 0, 0, 0},
+                               {0, 16, 0.5f, 1, c.diffuse[2], c.specular[2], 0, 0, 0, 0}};
+        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
+        ASSERT_EQ(D3D_OK, m_Device->SetFVF(kTwoSetFvf));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(TwoSetVertex)));
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+        const std::vector<uint32_t> pixels = Pixels();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x + y <= 14; ++x) {
+                const uint32_t got = pixels[(size_t)y * 16 + x];
+                for (int shift = 0; shift < 24; shift += 8) {
+                    auto at = [&](const D3DCOLOR* v) {
+                        double v0 = (v[0] >> shift) & 0xFF, v1 = (v[1] >> shift) & 0xFF, v2 = (v[2] >> shift) & 0xFF;
+                        return v0 + x / 16.0 * (v1 - v0) + y / 16.0 * (v2 - v0);
+                    };
+                    const double expected = std::min(255.0, at(c.diffuse) + at(c.specular));
+                    EXPECT_NEAR(expected, (double)((got >> shift) & 0xFF), 2.0)
+                        << "case " << (&c - cases) << " pixel " << x << "," << y << " channel " << shift;
+                }
+            }
+    }
+}
+
+}  // namespace

@@ -419,6 +419,9 @@ struct StageTriangle {
     // Per stage, u/w, v/w and q/w: linear on screen, so u = U / Q at every pixel and its
     // derivatives follow from the planes' steps.
     Plane2 tu[kStageCount], tv[kStageCount], tw[kStageCount], tq[kStageCount];
+    // The stage's q/w plane is the 1/w plane itself (q is 1 at every vertex): its
+    // reciprocal at a pixel is the one the weights already took.
+    bool qIsW[kStageCount];
 };
 
 // Perspective-correct barycentric weights of vertices 1 and 2 at a pixel position.
@@ -434,8 +437,15 @@ inline double Lerp3(double a0, double a1, double a2, double b1, double b2) { ret
 
 uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
     if (c0 == c1 && c0 == c2) return c0;
+    // A channel that the three share comes out as it is (a + b1 * 0 + b2 * 0 + 0.5, cut to
+    // an integer) while the weights are finite.
+    const uint32_t varies = std::isfinite(b1) && std::isfinite(b2) ? (c0 ^ c1) | (c0 ^ c2) : 0xFFFFFFFFu;
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
+        if (Channel(varies, shift) == 0) {
+            out |= c0 & (0xFFu << shift);
+            continue;
+        }
         double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
         out |= (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
     }
@@ -446,10 +456,13 @@ uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
 // level of detail of its footprint in a texture w x h: log2 of the longer of the texel
 // steps along x and along y.
 inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, double w, double h, double* u,
-                     double* v, float* lod, bool needsLod) {
+                     double* v, float* lod, bool needsLod, double pixelInv) {
     const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
-    double q = pq.At(fx, fy);
-    double inv = q != 0.0 ? 1.0 / q : 0.0;
+    double inv = pixelInv;
+    if (!t.qIsW[stage]) {
+        double q = pq.At(fx, fy);
+        inv = q != 0.0 ? 1.0 / q : 0.0;
+    }
     *u = pu.At(fx, fy) * inv;
     *v = pv.At(fx, fy) * inv;
     if (!needsLod) {
@@ -599,6 +612,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
             tri.tv[k] = build((double)a[1] * v0.rhw, (double)b[1] * v1.rhw, (double)c[1] * v2.rhw);
             tri.tw[k] = build((double)a[2] * v0.rhw, (double)b[2] * v1.rhw, (double)c[2] * v2.rhw);
             tri.tq[k] = build((double)a[3] * v0.rhw, (double)b[3] * v1.rhw, (double)c[3] * v2.rhw);
+            tri.qIsW[k] = tri.tq[k].c == tri.q.c && tri.tq[k].dx == tri.q.dx && tri.tq[k].dy == tri.q.dy;
         }
     }
 
@@ -654,7 +668,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                         CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
                         r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
                     } else {
-                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod);
+                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod, w);
                         r.texture() = SampleMip(sv, sv.level, u, v, lod);
                     }
                 } else {
