@@ -347,3 +347,50 @@ TEST_F(StagesTest, GouraudColoursWhoseVerticesShareSomeChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StagesTest, DepthTestAndWriteOnTheStagePath) {
+    // Two quads over the whole target through two stages, red at depth `first`, then green at
+    // `second`: what shows follows D3DRS_ZFUNC and whether the first one wrote its depth.
+    struct Case {
+        DWORD func;
+        BOOL write;
+        float first, second;
+        D3DCOLOR expected;
+    };
+    const D3DCOLOR red = 0xFFFF0000, green = 0xFF00FF00, clear = 0xFF000040;
+    const Case cases[] = {
+        {D3DCMP_LESSEQUAL, TRUE, 0.3f, 0.6f, red},     // the nearer first hides the farther
+        {D3DCMP_LESSEQUAL, TRUE, 0.6f, 0.3f, green},
+        {D3DCMP_LESSEQUAL, FALSE, 0.3f, 0.6f, green},  // nothing written: both pass against 1
+        {D3DCMP_GREATER, TRUE, 0.3f, 0.6f, clear},     // nothing lies beyond the cleared 1
+        {D3DCMP_ALWAYS, TRUE, 0.3f, 0.6f, green},
+    };
+    Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    Stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE));
+    ASSERT_EQ(D3D_OK, m_Device->SetFVF(kTwoSetFvf));
+    auto quad = [&](float z, D3DCOLOR color) {
+        const float w = (float)m_Width, h = (float)m_Height;
+        TwoSetVertex v[4] = {{0, 0, z, 1, color, 0, 0, 0, 0, 0},
+                             {w, 0, z, 1, color, 0, 0, 0, 0, 0},
+                             {w, h, z, 1, color, 0, 0, 0, 0, 0},
+                             {0, h, z, 1, color, 0, 0, 0, 0, 0}};
+        ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TwoSetVertex)));
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_ZFUNC, c.func));
+        ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_ZWRITEENABLE, c.write));
+        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        quad(c.first, red);
+        quad(c.second, green);
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+        EXPECT_EQ(c.expected, Pixel(5, 7) | 0xFF000000u) << "case " << (&c - cases);
+    }
+}
+
+}  // namespace

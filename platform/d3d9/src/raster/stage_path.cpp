@@ -146,7 +146,8 @@ SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
 int32_t ToFixedTexel(double t) {
     if (!(t > -kTexelLimit)) t = -kTexelLimit;  // also NaN
     if (t > kTexelLimit) t = kTexelLimit;
-    return (int32_t)std::lrint(t * 65536.0);
+    // std::lrint without the library call: the conversion rounds to nearest, ties to even.
+    return (int32_t)_mm_cvtsd_si64(_mm_set_sd(t * 65536.0));
 }
 
 uint32_t Fetch(const SamplerView& sv, const LevelView& lv, int i, int j) {
@@ -191,14 +192,14 @@ uint32_t SampleMipAs(const SamplerView& sv, const LevelView* chain, double u, do
     const bool linear = IsLinear(sv.minFilter);
     switch (sv.mipFilter) {
         case D3DTEXF_POINT: {
-            int level = (int)std::floor(lod + 0.5f);
+            int level = (int)(lod + 0.5f);  // lod > 0: the cut is the floor
             return at(std::clamp(level, base, last), linear);
         }
         case D3DTEXF_LINEAR:
         case D3DTEXF_ANISOTROPIC: {
             if (lod <= (float)base) return at(base, linear);
             if (lod >= (float)last) return at(last, linear);
-            int level = (int)std::floor(lod);
+            int level = (int)lod;  // lod > 0: the cut is the floor
             uint32_t f = RoundNonNegative((lod - (float)level) * 256.0f);
             uint32_t a = at(level, linear);
             if (f == 0) return a;
@@ -624,6 +625,9 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
     const DWORD tableMode = program.tableMode;
     const uint32_t fogColor = program.fogColor;
     const bool earlyDepth = p.depthTest && !p.alphaTest && !p.stencil.enabled;
+    // No alpha test, stencil or blend and every channel written: a pixel past the early
+    // depth test is stored as it is (what WritePixel would do).
+    const bool plainWrite = !p.alphaTest && !p.stencil.enabled && !p.blend && (p.writeMask & 0xF) == 0xF;
 
     if (p.depthWrite || p.stencil.writes)
         for (int py = s.y0; py < s.y1; ++py) target.depthRowUniform[py] = 0;
@@ -697,6 +701,11 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 color = PackArgb(color >> 24, Mul255(Channel(color, 16), f8) + Mul255(Channel(fogColor, 16), 255 - f8),
                                  Mul255(Channel(color, 8), f8) + Mul255(Channel(fogColor, 8), 255 - f8),
                                  Mul255(Channel(color, 0), f8) + Mul255(Channel(fogColor, 0), 255 - f8));
+            }
+            if (plainWrite && (earlyDepth || !p.depthTest)) {
+                if (p.depthTest && p.depthWrite) depthRow[px] = (z << 8) | (depthRow[px] & 0xFF);
+                row[px] = color;
+                continue;
             }
             WritePixel(p, target, color, z, &row[px], depthRow ? &depthRow[px] : nullptr, s.ccw);
         }
