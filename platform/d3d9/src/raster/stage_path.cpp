@@ -177,8 +177,27 @@ uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, do
     int32_t tu = ToFixedTexel(u * lv.w), tv = ToFixedTexel(v * lv.h);
     if (!linear) return FetchAs<A>(sv, lv, PointTexel(tu), PointTexel(tv));
     int i = LinearTexel(tu), j = LinearTexel(tv);
-    return BilinearPacked(FetchAs<A>(sv, lv, i, j), FetchAs<A>(sv, lv, i + 1, j), FetchAs<A>(sv, lv, i, j + 1),
-                          FetchAs<A>(sv, lv, i + 1, j + 1), LinearWeight(tu), LinearWeight(tv));
+    if constexpr (A == StageAddressing::kAny) {
+        return BilinearPacked(FetchAs<A>(sv, lv, i, j), FetchAs<A>(sv, lv, i + 1, j), FetchAs<A>(sv, lv, i, j + 1),
+                              FetchAs<A>(sv, lv, i + 1, j + 1), LinearWeight(tu), LinearWeight(tv));
+    } else {
+        // The two columns and two rows addressed once for the four texels.
+        int i0, i1, j0, j1;
+        if constexpr (A == StageAddressing::kWrapMask) {
+            i0 = i & (lv.w - 1), i1 = (i + 1) & (lv.w - 1);
+            j0 = j & (lv.h - 1), j1 = (j + 1) & (lv.h - 1);
+        } else {
+            i0 = i < 0 ? 0 : (i >= lv.w ? lv.w - 1 : i);
+            i1 = i + 1 < 0 ? 0 : (i + 1 >= lv.w ? lv.w - 1 : i + 1);
+            j0 = j < 0 ? 0 : (j >= lv.h ? lv.h - 1 : j);
+            j1 = j + 1 < 0 ? 0 : (j + 1 >= lv.h ? lv.h - 1 : j + 1);
+        }
+        const uint32_t* top = lv.texels + (size_t)j0 * lv.w;
+        const uint32_t* bottom = lv.texels + (size_t)j1 * lv.w;
+        const uint32_t fill = sv.alphaFill;
+        return BilinearPacked(top[i0] | fill, top[i1] | fill, bottom[i0] | fill, bottom[i1] | fill, LinearWeight(tu),
+                              LinearWeight(tv));
+    }
 }
 
 // A sample at (u, v) of a chain of levels (a 2D texture's, or a cube face's) with level of
@@ -360,6 +379,7 @@ bool AsPackedOp(DWORD op, PackedOp* out) {
 
 inline uint32_t PackedArgument(const StageOps& s, int a, const Registers& r) {
     uint32_t c = r.v[s.argSelect[a]];
+    if (!s.argMods[a]) return c;
     if (s.argMods[a] & D3DTA_COMPLEMENT) c = ~c;
     if (s.argMods[a] & D3DTA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
     return c;
