@@ -705,9 +705,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
             }
             uint32_t color = r.current();
             if (p.specular) {
-                color = PackArgb(color >> 24, std::min(255u, Channel(color, 16) + Channel(specular, 16)),
-                                 std::min(255u, Channel(color, 8) + Channel(specular, 8)),
-                                 std::min(255u, Channel(color, 0) + Channel(specular, 0)));
+                color = AddSaturated(color, specular & 0xFFFFFFu);
             }
             if (fog) {
                 float f;
@@ -718,9 +716,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                     f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
                 }
                 uint32_t f8 = RoundNonNegative(f * 255.0f);
-                color = PackArgb(color >> 24, Mul255(Channel(color, 16), f8) + Mul255(Channel(fogColor, 16), 255 - f8),
-                                 Mul255(Channel(color, 8), f8) + Mul255(Channel(fogColor, 8), 255 - f8),
-                                 Mul255(Channel(color, 0), f8) + Mul255(Channel(fogColor, 0), 255 - f8));
+                color = (color & 0xFF000000u) | (FogBlendPacked(color, fogColor, f8) & 0xFFFFFFu);
             }
             if (plainWrite && (earlyDepth || !p.depthTest)) {
                 if (p.depthTest && p.depthWrite) depthRow[px] = (z << 8) | (depthRow[px] & 0xFF);

@@ -61,6 +61,25 @@ inline uint32_t PackedOperation(PackedOp op, uint32_t a1, uint32_t a2) {
     return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(r, zero));
 }
 
+// min(255, a + b) per channel.
+inline uint32_t AddSaturated(uint32_t a, uint32_t b) {
+    return (uint32_t)_mm_cvtsi128_si32(_mm_adds_epu8(_mm_cvtsi32_si128((int)a), _mm_cvtsi32_si128((int)b)));
+}
+
+// Mul255(c, f) + Mul255(fog, 255 - f) per channel: the colour blended towards the fog
+// colour. The sum never passes 255 (both products are monotonic and meet 255 at the top).
+inline uint32_t FogBlendPacked(uint32_t color, uint32_t fog, uint32_t f) {
+    const __m128i zero = _mm_setzero_si128();
+    auto mul255 = [](__m128i x, uint32_t w) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, _mm_set1_epi16((short)w)), _mm_set1_epi16(128));
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i c = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)color), zero);
+    const __m128i g = _mm_unpacklo_epi8(_mm_cvtsi32_si128((int)fog), zero);
+    const __m128i sum = _mm_add_epi16(mul255(c, f), mul255(g, 255 - f));
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(sum, zero));
+}
+
 // std::lround for 0 <= x < 2^23 (halves away from zero) without the library call: the
 // fraction x - trunc(x) is exact in float.
 inline uint32_t RoundNonNegative(float x) {
