@@ -74,7 +74,10 @@ bool NeedsStagePath(const DWORD* render, const DWORD (*sampler)[kSamplerStateCou
     return false;
 }
 
-float FogFactor(DWORD mode, const DWORD* render, float d) {
+namespace {
+
+// FogFactor(), inlined into the stage path's pixels.
+inline float FogFactorAt(DWORD mode, const DWORD* render, float d) {
     float f = 1.0f;
     switch (mode) {
         case D3DFOG_LINEAR: {
@@ -94,6 +97,10 @@ float FogFactor(DWORD mode, const DWORD* render, float d) {
     if (!(f > 0.0f)) return 0.0f;  // also NaN
     return f > 1.0f ? 1.0f : f;
 }
+
+}  // namespace
+
+float FogFactor(DWORD mode, const DWORD* render, float d) { return FogFactorAt(mode, render, d); }
 
 namespace {
 
@@ -228,13 +235,16 @@ uint32_t SampleMipAs(const SamplerView& sv, const LevelView* chain, double u, do
     }
 }
 
-uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
-    if (!sv.bound) return 0xFFFFFFFFu;
-    switch (sv.addressing) {
-        case StageAddressing::kWrapMask: return SampleMipAs<StageAddressing::kWrapMask>(sv, chain, u, v, lod);
-        case StageAddressing::kClamp: return SampleMipAs<StageAddressing::kClamp>(sv, chain, u, v, lod);
-        default: return SampleMipAs<StageAddressing::kAny>(sv, chain, u, v, lod);
+void ChooseSampling(SamplerView* sv) {
+    switch (sv->addressing) {
+        case StageAddressing::kWrapMask: sv->sample = SampleMipAs<StageAddressing::kWrapMask>; break;
+        case StageAddressing::kClamp: sv->sample = SampleMipAs<StageAddressing::kClamp>; break;
+        default: sv->sample = SampleMipAs<StageAddressing::kAny>; break;
     }
+}
+
+uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
+    return sv.bound ? sv.sample(sv, chain, u, v, lod) : 0xFFFFFFFFu;
 }
 
 // ---- Stage arithmetic (8-bit channels) ------------------------------------------------
@@ -556,7 +566,10 @@ StageProgram::StageProgram(const StageDraw& d, const DWORD* r) : draw(d), render
     for (int k = 0; k < stages; ++k) {
         StageOps& op = ops[k];
         op = DecodeStage(draw.stage[k]);
-        if (op.readsTexture) samplers[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
+        if (op.readsTexture) {
+            samplers[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
+            ChooseSampling(&samplers[k]);
+        }
         PackedOp color, alpha;
         const bool alphaPacked = op.alphaOp == D3DTOP_DISABLE || AsPackedOp(op.alphaOp, &alpha);
         if (AsPackedOp(op.colorOp, &color) && alphaPacked && (!op.readsTexture || samplers[k].bound)) {
@@ -693,7 +706,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                         r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
                     } else {
                         CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod, w);
-                        r.texture() = SampleMip(sv, sv.level, u, v, lod);
+                        r.texture() = sv.sample(sv, sv.level, u, v, lod);  // bound
                     }
                 } else {
                     r.texture() = 0xFFFFFFFFu;
@@ -711,7 +724,7 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 float f;
                 if (tableMode != D3DFOG_NONE) {
                     float d = draw.projectionW ? (float)w : (float)z / 16777215.0f;
-                    f = FogFactor(tableMode, render, d);
+                    f = FogFactorAt(tableMode, render, d);
                 } else {
                     f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
                 }

@@ -38,6 +38,9 @@ struct StageSampler {
     // minification filters agree and only one level can be reached.
     bool needsLod = true;
     StageLevel face[6][kStageMaxLevels];
+    // The sampling of a chain of levels at (u, v) with a level of detail, made for this
+    // sampler's addressing (set when bound).
+    uint32_t (*sample)(const StageSampler&, const StageLevel* chain, double u, double v, float lod) = nullptr;
 };
 
 // What one stage reads and does.
