@@ -466,11 +466,39 @@ inline void Weights(const StageTriangle& t, double fx, double fy, double* b1, do
 
 inline double Lerp3(double a0, double a1, double a2, double b1, double b2) { return a0 + b1 * (a1 - a0) + b2 * (a2 - a0); }
 
+// ColorAt() for finite weights on all four channels: c0 + b1 (c1 - c0) + b2 (c2 - c0) + 0.5,
+// clamped to 0..255 and cut to an integer, two channels to a register.
+uint32_t ColorAtPacked(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](uint32_t c) { return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c), zero), zero); };
+    const __m128i i0 = lanes(c0), i1 = lanes(c1), i2 = lanes(c2);
+    const __m128d w1 = _mm_set1_pd(b1), w2 = _mm_set1_pd(b2), half = _mm_set1_pd(0.5);
+    const __m128d low = _mm_setzero_pd(), high = _mm_set1_pd(255.0);
+    __m128i out[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i s0 = h ? _mm_srli_si128(i0, 8) : i0, s1 = h ? _mm_srli_si128(i1, 8) : i1,
+                      s2 = h ? _mm_srli_si128(i2, 8) : i2;
+        const __m128d a0 = _mm_cvtepi32_pd(s0), a1 = _mm_cvtepi32_pd(s1), a2 = _mm_cvtepi32_pd(s2);
+        __m128d v = _mm_add_pd(a0, _mm_mul_pd(w1, _mm_sub_pd(a1, a0)));
+        v = _mm_add_pd(_mm_add_pd(v, _mm_mul_pd(w2, _mm_sub_pd(a2, a0))), half);
+        v = _mm_min_pd(_mm_max_pd(v, low), high);
+        out[h] = _mm_cvttpd_epi32(v);
+    }
+    const __m128i all = _mm_unpacklo_epi64(out[0], out[1]);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(all, zero), zero));
+}
+
 uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
     if (c0 == c1 && c0 == c2) return c0;
     // A channel that the three share comes out as it is (a + b1 * 0 + b2 * 0 + 0.5, cut to
     // an integer) while the weights are finite.
-    const uint32_t varies = std::isfinite(b1) && std::isfinite(b2) ? (c0 ^ c1) | (c0 ^ c2) : 0xFFFFFFFFu;
+    const bool finite = std::isfinite(b1) && std::isfinite(b2);
+    const uint32_t varies = finite ? (c0 ^ c1) | (c0 ^ c2) : 0xFFFFFFFFu;
+    // Two or more channels to interpolate: all four at once, two doubles at a time, with the
+    // same operations in the same order.
+    const int varying = (Channel(varies, 0) != 0) + (Channel(varies, 8) != 0) + (Channel(varies, 16) != 0) +
+                        (Channel(varies, 24) != 0);
+    if (finite && varying > 1) return ColorAtPacked(c0, c1, c2, b1, b2);
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         if (Channel(varies, shift) == 0) {
@@ -570,7 +598,7 @@ StageProgram::StageProgram(const StageDraw& d, const DWORD* r) : draw(d), render
             samplers[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
             ChooseSampling(&samplers[k]);
         }
-        PackedOp color, alpha;
+        PackedOp color = PackedOp::kSelectArg1, alpha = PackedOp::kSelectArg1;
         const bool alphaPacked = op.alphaOp == D3DTOP_DISABLE || AsPackedOp(op.alphaOp, &alpha);
         if (AsPackedOp(op.colorOp, &color) && alphaPacked && (!op.readsTexture || samplers[k].bound)) {
             op.packed = true;
