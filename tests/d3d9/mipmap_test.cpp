@@ -228,3 +228,64 @@ TEST_F(MipmapTest, EveryAddressModeOnUAndV) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MipmapTest, BilinearWeightsUnderEachAddressingOfBothAxes) {
+    // A 4x4 texture with two levels (the mipmapped stage path), magnified four times over a
+    // 16x16 square: pixel p samples at texel position (p + 0.5) / 4 - 0.5, so its weights
+    // step in eighths and its left/top texel is addressed outside the texture at the edges.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+    auto texel = [](int x, int y) {
+        return 0xFF000000u | (uint32_t)((x * 61 + y * 29) % 256) << 16 | (uint32_t)(y * 80) << 8 | (uint32_t)(x * 80);
+    };
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] = texel(x, y);
+    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    Sampler(D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    Sampler(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    const D3DCOLOR border = 0xFF20E040;
+    Sampler(D3DSAMP_BORDERCOLOR, border);
+    struct Case {
+        DWORD u, v;
+    };
+    const Case cases[] = {
+        {D3DTADDRESS_WRAP, D3DTADDRESS_WRAP},    {D3DTADDRESS_CLAMP, D3DTADDRESS_CLAMP},
+        {D3DTADDRESS_MIRROR, D3DTADDRESS_BORDER}, {D3DTADDRESS_WRAP, D3DTADDRESS_CLAMP},
+        {D3DTADDRESS_MIRRORONCE, D3DTADDRESS_MIRROR},
+    };
+    for (const Case& c : cases) {
+        Sampler(D3DSAMP_ADDRESSU, c.u);
+        Sampler(D3DSAMP_ADDRESSV, c.v);
+        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        DrawQuad(-0.5f, -0.5f, 15.5f, 15.5f, 0, 0, 1, 1);
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+        std::vector<uint32_t> pixels = Pixels();
+        for (int py = 0; py < 16; ++py)
+            for (int px = 0; px < 16; ++px) {
+                const double x = (px + 0.5) / 4 - 0.5, y = (py + 0.5) / 4 - 0.5;
+                const int i = (int)std::floor(x), j = (int)std::floor(y);
+                const double fx = x - i, fy = y - j;
+                auto at = [&](int ti, int tj) {
+                    int ai = Addressed(c.u, ti, 4), aj = Addressed(c.v, tj, 4);
+                    return ai < 0 || aj < 0 ? border : texel(ai, aj);
+                };
+                const uint32_t t00 = at(i, j), t10 = at(i + 1, j), t01 = at(i, j + 1), t11 = at(i + 1, j + 1);
+                const uint32_t got = pixels[(size_t)py * 64 + px];
+                for (int shift = 0; shift < 24; shift += 8) {
+                    auto ch = [shift](uint32_t t) { return (double)((t >> shift) & 0xFF); };
+                    double expected = (ch(t00) * (1 - fx) + ch(t10) * fx) * (1 - fy) + (ch(t01) * (1 - fx) + ch(t11) * fx) * fy;
+                    EXPECT_NEAR(expected, (double)((got >> shift) & 0xFF), 1.0)
+                        << "modes " << c.u << "/" << c.v << " pixel " << px << "," << py << " channel " << shift;
+                }
+            }
+    }
+    texture->Release();
+}
+
+}  // namespace

@@ -295,3 +295,102 @@ TEST_F(StagesTest, CapsSayEightStagesAndTheOperationsDrawn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StagesTest, GouraudColoursWhoseVerticesShareSomeChannels) {
+    // A triangle over the target's top-left half, (0,0) (16,0) (0,16), its diffuse and
+    // specular colours through two stages (stage 1 passes CURRENT on) and the specular
+    // add: at pixel (x, y) each channel is v0 + x/16 (v1 - v0) + y/16 (v2 - v0). Channels
+    // the three vertices share must come out exactly as they are.
+    struct Case {
+        D3DCOLOR diffuse[3], specular[3];
+    };
+    const Case cases[] = {
+        {{0x80102030, 0x801020F0, 0x80102070}, {0, 0, 0}},                    // blue alone varies
+        {{0x10405060, 0xF0405060, 0x80405060}, {0, 0, 0}},                    // alpha alone varies
+        {{0xFF10E020, 0xFFF0E020, 0xFF10E0A0}, {0x00000000, 0x00000000, 0x00000000}},  // red and blue
+        {{0xFF204060, 0xFF204060, 0xFF204060}, {0x10000800, 0xE0003800, 0x70000800}},  // specular green
+        {{0xFF000000, 0xFF000000, 0xFF000000}, {0x00F01000, 0x00103000, 0x00801050}},  // specular, all but blue at 0
+    };
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_SPECULARENABLE, TRUE));
+    Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    Stage(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+    Stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    for (const Case& c : cases) {
+        TwoSetVertex tri[3] = {{0, 0, 0.5f, 1, c.diffuse[0], c.specular[0], 0, 0, 0, 0},
+                               {16, 0, 0.5f, 1, c.diffuse[1], c.specular[1], 0, 0, 0, 0},
+                               {0, 16, 0.5f, 1, c.diffuse[2], c.specular[2], 0, 0, 0, 0}};
+        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
+        ASSERT_EQ(D3D_OK, m_Device->SetFVF(kTwoSetFvf));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(TwoSetVertex)));
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+        const std::vector<uint32_t> pixels = Pixels();
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x + y <= 14; ++x) {
+                const uint32_t got = pixels[(size_t)y * 16 + x];
+                for (int shift = 0; shift < 24; shift += 8) {
+                    auto at = [&](const D3DCOLOR* v) {
+                        double v0 = (v[0] >> shift) & 0xFF, v1 = (v[1] >> shift) & 0xFF, v2 = (v[2] >> shift) & 0xFF;
+                        return v0 + x / 16.0 * (v1 - v0) + y / 16.0 * (v2 - v0);
+                    };
+                    const double expected = std::min(255.0, at(c.diffuse) + at(c.specular));
+                    EXPECT_NEAR(expected, (double)((got >> shift) & 0xFF), 2.0)
+                        << "case " << (&c - cases) << " pixel " << x << "," << y << " channel " << shift;
+                }
+            }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(StagesTest, DepthTestAndWriteOnTheStagePath) {
+    // Two quads over the whole target through two stages, red at depth `first`, then green at
+    // `second`: what shows follows D3DRS_ZFUNC and whether the first one wrote its depth.
+    struct Case {
+        DWORD func;
+        BOOL write;
+        float first, second;
+        D3DCOLOR expected;
+    };
+    const D3DCOLOR red = 0xFFFF0000, green = 0xFF00FF00, clear = 0xFF000040;
+    const Case cases[] = {
+        {D3DCMP_LESSEQUAL, TRUE, 0.3f, 0.6f, red},     // the nearer first hides the farther
+        {D3DCMP_LESSEQUAL, TRUE, 0.6f, 0.3f, green},
+        {D3DCMP_LESSEQUAL, FALSE, 0.3f, 0.6f, green},  // nothing written: both pass against 1
+        {D3DCMP_GREATER, TRUE, 0.3f, 0.6f, clear},     // nothing lies beyond the cleared 1
+        {D3DCMP_ALWAYS, TRUE, 0.3f, 0.6f, green},
+    };
+    Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+    Stage(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE));
+    ASSERT_EQ(D3D_OK, m_Device->SetFVF(kTwoSetFvf));
+    auto quad = [&](float z, D3DCOLOR color) {
+        const float w = (float)m_Width, h = (float)m_Height;
+        TwoSetVertex v[4] = {{0, 0, z, 1, color, 0, 0, 0, 0, 0},
+                             {w, 0, z, 1, color, 0, 0, 0, 0, 0},
+                             {w, h, z, 1, color, 0, 0, 0, 0, 0},
+                             {0, h, z, 1, color, 0, 0, 0, 0, 0}};
+        ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof(TwoSetVertex)));
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_ZFUNC, c.func));
+        ASSERT_EQ(D3D_OK, m_Device->SetRenderState(D3DRS_ZWRITEENABLE, c.write));
+        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, clear, 1.0f, 0));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        quad(c.first, red);
+        quad(c.second, green);
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+        EXPECT_EQ(c.expected, Pixel(5, 7) | 0xFF000000u) << "case " << (&c - cases);
+    }
+}
+
+}  // namespace

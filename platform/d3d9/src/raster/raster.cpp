@@ -16,6 +16,7 @@
 #include "raster_perspective.h"
 #include "raster_pixel.h"
 #include "stage_path.h"
+#include "stage_program.h"
 
 namespace d3d9impl {
 namespace {
@@ -562,11 +563,12 @@ void DrawTriangles(const RenderTarget& target, const RasterStates& states, const
                    Corners vertices) {
     int i = 0;
     if (states.stages) {
+        const StageProgram program(*states.stages, states.render);
         for (; i < triangles; ++i) {
             const RasterVertex* t[3];
             vertices(i, t);
             if (OutsideRows(target, t)) continue;
-            DrawStageTriangle(p, target, *states.stages, states.render, *t[0], *t[1], *t[2]);
+            DrawStageTriangle(p, target, program, *t[0], *t[1], *t[2]);
         }
         return;
     }

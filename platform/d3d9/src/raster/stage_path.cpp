@@ -12,6 +12,8 @@
 // - after the stages the specular colour is added (D3DRS_SPECULARENABLE), then fog blends
 //   the colour towards D3DRS_FOGCOLOR by the fog factor f: colour * f + fog * (1 - f).
 #include "stage_path.h"
+#include "stage_program.h"
+#include "stage_texels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +74,10 @@ bool NeedsStagePath(const DWORD* render, const DWORD (*sampler)[kSamplerStateCou
     return false;
 }
 
-float FogFactor(DWORD mode, const DWORD* render, float d) {
+namespace {
+
+// FogFactor(), inlined into the stage path's pixels.
+inline float FogFactorAt(DWORD mode, const DWORD* render, float d) {
     float f = 1.0f;
     switch (mode) {
         case D3DFOG_LINEAR: {
@@ -93,30 +98,19 @@ float FogFactor(DWORD mode, const DWORD* render, float d) {
     return f > 1.0f ? 1.0f : f;
 }
 
+}  // namespace
+
+float FogFactor(DWORD mode, const DWORD* render, float d) { return FogFactorAt(mode, render, d); }
+
 namespace {
 
-constexpr int kMaxLevels = 16;
 // Texel positions are kept within this many texels either side of the origin.
 constexpr double kTexelLimit = 16384.0;
 
-struct LevelView {
-    const uint32_t* texels;
-    int w, h;
-};
+using LevelView = StageLevel;
+using SamplerView = StageSampler;
 
-// One stage's texture and sampler states as sampling reads them.
-struct SamplerView {
-    bool bound = false;
-    int levels = 0;
-    LevelView level[kMaxLevels];
-    uint32_t alphaFill = 0;
-    DWORD addressU, addressV, border, minFilter, magFilter, mipFilter;
-    float lodBias;
-    int maxLevel;
-    bool wrapMaskU, wrapMaskV;  // WRAP on a power-of-two size (every level then is one): a mask
-    bool cube = false;          // six faces, sampled by direction (each face clamped at its edges)
-    LevelView face[6][kMaxLevels];
-};
+bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
 
 SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
     SamplerView v;
@@ -132,27 +126,35 @@ SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
         v.cube = true;
         t = faces[0];
         for (int f = 0; f < 6; ++f)
-            for (int i = 0; i < std::min<int>((int)t->GetLevelCount(), kMaxLevels); ++i)
+            for (int i = 0; i < std::min<int>((int)t->GetLevelCount(), kStageMaxLevels); ++i)
                 v.face[f][i] = LevelView{faces[f]->LevelTexels(i), (int)faces[f]->LevelWidth(i), (int)faces[f]->LevelHeight(i)};
         v.addressU = v.addressV = D3DTADDRESS_CLAMP;
     }
     if (!t) return v;
     v.bound = true;
-    v.levels = std::min<int>((int)t->GetLevelCount(), kMaxLevels);
+    v.levels = std::min<int>((int)t->GetLevelCount(), kStageMaxLevels);
     for (int i = 0; i < v.levels; ++i)
         v.level[i] = LevelView{t->LevelTexels(i), (int)t->LevelWidth(i), (int)t->LevelHeight(i)};
     v.alphaFill = t->AlphaFill();
     auto pow2 = [](int n) { return n > 0 && (n & (n - 1)) == 0; };
     v.wrapMaskU = v.addressU == D3DTADDRESS_WRAP && pow2(v.level[0].w);
     v.wrapMaskV = v.addressV == D3DTADDRESS_WRAP && pow2(v.level[0].h);
+    if (v.wrapMaskU && v.wrapMaskV) v.addressing = StageAddressing::kWrapMask;
+    else if (v.addressU == D3DTADDRESS_CLAMP && v.addressV == D3DTADDRESS_CLAMP) v.addressing = StageAddressing::kClamp;
     v.maxLevel = (int)std::min<DWORD>(ss[D3DSAMP_MAXMIPLEVEL], (DWORD)(v.levels - 1));
+    // Every mip filter keeps to the levels maxLevel..levels-1; with only one of them the
+    // level of detail just picks between the two filters.
+    const bool mipmapped = v.mipFilter == D3DTEXF_POINT || v.mipFilter == D3DTEXF_LINEAR ||
+                           v.mipFilter == D3DTEXF_ANISOTROPIC;
+    v.needsLod = IsLinear(v.minFilter) != IsLinear(v.magFilter) || (mipmapped && v.maxLevel < v.levels - 1);
     return v;
 }
 
 int32_t ToFixedTexel(double t) {
     if (!(t > -kTexelLimit)) t = -kTexelLimit;  // also NaN
     if (t > kTexelLimit) t = kTexelLimit;
-    return (int32_t)std::lrint(t * 65536.0);
+    // std::lrint without the library call: the conversion rounds to nearest, ties to even.
+    return (int32_t)_mm_cvtsd_si64(_mm_set_sd(t * 65536.0));
 }
 
 uint32_t Fetch(const SamplerView& sv, const LevelView& lv, int i, int j) {
@@ -162,65 +164,92 @@ uint32_t Fetch(const SamplerView& sv, const LevelView& lv, int i, int j) {
     return lv.texels[(size_t)sj * lv.w + si] | sv.alphaFill;
 }
 
-uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, double u, double v) {
-    int32_t tu = ToFixedTexel(u * lv.w), tv = ToFixedTexel(v * lv.h);
-    if (!linear) return Fetch(sv, lv, PointTexel(tu), PointTexel(tv));
-    int i = LinearTexel(tu), j = LinearTexel(tv);
-    return Bilinear(Fetch(sv, lv, i, j), Fetch(sv, lv, i + 1, j), Fetch(sv, lv, i, j + 1), Fetch(sv, lv, i + 1, j + 1),
-                    LinearWeight(tu), LinearWeight(tv));
+// Fetch() for the address modes a sampler has on both axes: a power-of-two WRAP (a mask),
+// CLAMP, or any other.
+template <StageAddressing A>
+inline uint32_t FetchAs(const SamplerView& sv, const LevelView& lv, int i, int j) {
+    if constexpr (A == StageAddressing::kWrapMask) {
+        return lv.texels[(size_t)(j & (lv.h - 1)) * lv.w + (i & (lv.w - 1))] | sv.alphaFill;
+    } else if constexpr (A == StageAddressing::kClamp) {
+        i = i < 0 ? 0 : (i >= lv.w ? lv.w - 1 : i);
+        j = j < 0 ? 0 : (j >= lv.h ? lv.h - 1 : j);
+        return lv.texels[(size_t)j * lv.w + i] | sv.alphaFill;
+    } else {
+        return Fetch(sv, lv, i, j);
+    }
 }
 
-bool IsLinear(DWORD filter) { return filter == D3DTEXF_LINEAR || filter == D3DTEXF_ANISOTROPIC; }
-
-// a and b mixed by f (0..256 towards b), per channel.
-uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) {
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8)
-        out |= ((Channel(a, shift) * (256 - f) + Channel(b, shift) * f + 128) >> 8) << shift;
-    return out;
+template <StageAddressing A>
+uint32_t SampleLevel(const SamplerView& sv, const LevelView& lv, bool linear, double u, double v) {
+    int32_t tu = ToFixedTexel(u * lv.w), tv = ToFixedTexel(v * lv.h);
+    if (!linear) return FetchAs<A>(sv, lv, PointTexel(tu), PointTexel(tv));
+    int i = LinearTexel(tu), j = LinearTexel(tv);
+    if constexpr (A == StageAddressing::kAny) {
+        return BilinearPacked(FetchAs<A>(sv, lv, i, j), FetchAs<A>(sv, lv, i + 1, j), FetchAs<A>(sv, lv, i, j + 1),
+                              FetchAs<A>(sv, lv, i + 1, j + 1), LinearWeight(tu), LinearWeight(tv));
+    } else {
+        // The two columns and two rows addressed once for the four texels.
+        int i0, i1, j0, j1;
+        if constexpr (A == StageAddressing::kWrapMask) {
+            i0 = i & (lv.w - 1), i1 = (i + 1) & (lv.w - 1);
+            j0 = j & (lv.h - 1), j1 = (j + 1) & (lv.h - 1);
+        } else {
+            i0 = i < 0 ? 0 : (i >= lv.w ? lv.w - 1 : i);
+            i1 = i + 1 < 0 ? 0 : (i + 1 >= lv.w ? lv.w - 1 : i + 1);
+            j0 = j < 0 ? 0 : (j >= lv.h ? lv.h - 1 : j);
+            j1 = j + 1 < 0 ? 0 : (j + 1 >= lv.h ? lv.h - 1 : j + 1);
+        }
+        const uint32_t* top = lv.texels + (size_t)j0 * lv.w;
+        const uint32_t* bottom = lv.texels + (size_t)j1 * lv.w;
+        const uint32_t fill = sv.alphaFill;
+        return BilinearPacked(top[i0] | fill, top[i1] | fill, bottom[i0] | fill, bottom[i1] | fill, LinearWeight(tu),
+                              LinearWeight(tv));
+    }
 }
 
 // A sample at (u, v) of a chain of levels (a 2D texture's, or a cube face's) with level of
 // detail lod (log2 of the footprint in level-0 texels).
-uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
-    if (!sv.bound) return 0xFFFFFFFFu;
-    auto at = [&](int level, bool linear) { return SampleLevel(sv, chain[level], linear, u, v); };
+template <StageAddressing A>
+uint32_t SampleMipAs(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
+    auto at = [&](int level, bool linear) { return SampleLevel<A>(sv, chain[level], linear, u, v); };
     const int base = sv.maxLevel, last = sv.levels - 1;
     lod += sv.lodBias;
     if (!(lod > 0.0f)) return at(base, IsLinear(sv.magFilter));  // magnified (also NaN)
     const bool linear = IsLinear(sv.minFilter);
     switch (sv.mipFilter) {
         case D3DTEXF_POINT: {
-            int level = (int)std::floor(lod + 0.5f);
+            int level = (int)(lod + 0.5f);  // lod > 0: the cut is the floor
             return at(std::clamp(level, base, last), linear);
         }
         case D3DTEXF_LINEAR:
         case D3DTEXF_ANISOTROPIC: {
             if (lod <= (float)base) return at(base, linear);
             if (lod >= (float)last) return at(last, linear);
-            int level = (int)std::floor(lod);
-            uint32_t f = (uint32_t)std::lround((lod - (float)level) * 256.0f);
+            int level = (int)lod;  // lod > 0: the cut is the floor
+            uint32_t f = RoundNonNegative((lod - (float)level) * 256.0f);
             uint32_t a = at(level, linear);
             if (f == 0) return a;
-            return Mix(a, at(level + 1, linear), f);
+            return MixPacked(a, at(level + 1, linear), f);
         }
         default: return at(base, linear);
     }
 }
 
+void ChooseSampling(SamplerView* sv) {
+    switch (sv->addressing) {
+        case StageAddressing::kWrapMask: sv->sample = SampleMipAs<StageAddressing::kWrapMask>; break;
+        case StageAddressing::kClamp: sv->sample = SampleMipAs<StageAddressing::kClamp>; break;
+        default: sv->sample = SampleMipAs<StageAddressing::kAny>; break;
+    }
+}
+
+uint32_t SampleMip(const SamplerView& sv, const LevelView* chain, double u, double v, float lod) {
+    return sv.bound ? sv.sample(sv, chain, u, v, lod) : 0xFFFFFFFFu;
+}
+
 // ---- Stage arithmetic (8-bit channels) ------------------------------------------------
 
 uint32_t Sat(int v) { return (uint32_t)std::clamp(v, 0, 255); }
-
-// What one stage reads and does, decoded once per triangle.
-struct StageOps {
-    DWORD colorOp, alphaOp;
-    DWORD colorArg[3], alphaArg[3];  // ARG0, ARG1, ARG2
-    DWORD result;
-    uint32_t constant;
-    bool readsTexture;  // some argument or the operation reads the texture
-    bool colorReadsTexture, alphaReadsTexture;
-};
 
 bool ArgumentsRead(DWORD op, bool* arg0, bool* arg1, bool* arg2) {
     *arg0 = op == D3DTOP_MULTIPLYADD || op == D3DTOP_LERP;
@@ -257,21 +286,38 @@ StageOps DecodeStage(const DWORD* ts) {
     return s;
 }
 
-// The registers a stage's arguments select from.
+// The registers a stage's arguments select from, in the order of their D3DTA_ numbers.
 struct Registers {
-    uint32_t current, diffuse, specular, texture, factor, temp, constant;
+    uint32_t v[7];
+    uint32_t& diffuse() { return v[D3DTA_DIFFUSE]; }
+    uint32_t& current() { return v[D3DTA_CURRENT]; }
+    uint32_t& texture() { return v[D3DTA_TEXTURE]; }
+    uint32_t& factor() { return v[D3DTA_TFACTOR]; }
+    uint32_t& specular() { return v[D3DTA_SPECULAR]; }
+    uint32_t& temp() { return v[D3DTA_TEMP]; }
+    uint32_t& constant() { return v[D3DTA_CONSTANT]; }
+    uint32_t diffuse() const { return v[D3DTA_DIFFUSE]; }
+    uint32_t current() const { return v[D3DTA_CURRENT]; }
+    uint32_t texture() const { return v[D3DTA_TEXTURE]; }
+    uint32_t factor() const { return v[D3DTA_TFACTOR]; }
+    uint32_t specular() const { return v[D3DTA_SPECULAR]; }
+    uint32_t temp() const { return v[D3DTA_TEMP]; }
+    uint32_t constant() const { return v[D3DTA_CONSTANT]; }
 };
+static_assert(D3DTA_DIFFUSE == 0 && D3DTA_CURRENT == 1 && D3DTA_TEXTURE == 2 && D3DTA_TFACTOR == 3 &&
+                  D3DTA_SPECULAR == 4 && D3DTA_TEMP == 5 && D3DTA_CONSTANT == 6,
+              "the registers are indexed by their argument numbers");
 
 uint32_t Argument(DWORD arg, const Registers& r) {
     uint32_t c;
     switch (arg & D3DTA_SELECTMASK) {
-        case D3DTA_DIFFUSE: c = r.diffuse; break;
-        case D3DTA_TEXTURE: c = r.texture; break;
-        case D3DTA_TFACTOR: c = r.factor; break;
-        case D3DTA_SPECULAR: c = r.specular; break;
-        case D3DTA_TEMP: c = r.temp; break;
-        case D3DTA_CONSTANT: c = r.constant; break;
-        default: c = r.current; break;  // D3DTA_CURRENT
+        case D3DTA_DIFFUSE: c = r.diffuse(); break;
+        case D3DTA_TEXTURE: c = r.texture(); break;
+        case D3DTA_TFACTOR: c = r.factor(); break;
+        case D3DTA_SPECULAR: c = r.specular(); break;
+        case D3DTA_TEMP: c = r.temp(); break;
+        case D3DTA_CONSTANT: c = r.constant(); break;
+        default: c = r.current(); break;  // D3DTA_CURRENT
     }
     if (arg & D3DTA_COMPLEMENT) c = ~c;
     if (arg & D3DTA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
@@ -320,13 +366,42 @@ uint32_t Dot3(uint32_t c1, uint32_t c2) {
 
 uint32_t BlendAlpha(DWORD op, const Registers& r) {
     switch (op) {
-        case D3DTOP_BLENDDIFFUSEALPHA: return r.diffuse >> 24;
+        case D3DTOP_BLENDDIFFUSEALPHA: return r.diffuse() >> 24;
         case D3DTOP_BLENDTEXTUREALPHA:
-        case D3DTOP_BLENDTEXTUREALPHAPM: return r.texture >> 24;
-        case D3DTOP_BLENDFACTORALPHA: return r.factor >> 24;
-        case D3DTOP_BLENDCURRENTALPHA: return r.current >> 24;
+        case D3DTOP_BLENDTEXTUREALPHAPM: return r.texture() >> 24;
+        case D3DTOP_BLENDFACTORALPHA: return r.factor() >> 24;
+        case D3DTOP_BLENDCURRENTALPHA: return r.current() >> 24;
         default: return 0;
     }
+}
+
+bool AsPackedOp(DWORD op, PackedOp* out) {
+    switch (op) {
+        case D3DTOP_SELECTARG1: *out = PackedOp::kSelectArg1; return true;
+        case D3DTOP_SELECTARG2: *out = PackedOp::kSelectArg2; return true;
+        case D3DTOP_MODULATE: *out = PackedOp::kModulate; return true;
+        case D3DTOP_MODULATE2X: *out = PackedOp::kModulate2x; return true;
+        case D3DTOP_MODULATE4X: *out = PackedOp::kModulate4x; return true;
+        case D3DTOP_ADD: *out = PackedOp::kAdd; return true;
+        default: return false;
+    }
+}
+
+inline uint32_t PackedArgument(const StageOps& s, int a, const Registers& r) {
+    uint32_t c = r.v[s.argSelect[a]];
+    if (!s.argMods[a]) return c;
+    if (s.argMods[a] & D3DTA_COMPLEMENT) c = ~c;
+    if (s.argMods[a] & D3DTA_ALPHAREPLICATE) c = (c >> 24) * 0x01010101u;
+    return c;
+}
+
+// RunStage() for a packed stage.
+inline uint32_t RunPackedStage(const StageOps& s, const Registers& r) {
+    const uint32_t rgb = PackedOperation((PackedOp)s.colorPacked, PackedArgument(s, 0, r), PackedArgument(s, 1, r));
+    const uint32_t alpha = s.alphaOp == D3DTOP_DISABLE
+                               ? r.current()
+                               : PackedOperation((PackedOp)s.alphaPacked, PackedArgument(s, 2, r), PackedArgument(s, 3, r));
+    return (alpha & 0xFF000000u) | (rgb & 0xFFFFFFu);
 }
 
 // One stage: the colour and alpha it writes to its result register.
@@ -334,7 +409,7 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
     uint32_t rgb, alpha;
     // A stage that reads a texture where none is bound passes on the current value.
     if (s.colorReadsTexture && !textureBound) {
-        rgb = r.current & 0xFFFFFFu;
+        rgb = r.current() & 0xFFFFFFu;
     } else {
         uint32_t c0 = Argument(s.colorArg[0], r), c1 = Argument(s.colorArg[1], r), c2 = Argument(s.colorArg[2], r);
         if (s.colorOp == D3DTOP_DOTPRODUCT3) return Dot3(c1, c2) * 0x01010101u;  // into all four channels
@@ -342,11 +417,11 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
         rgb = 0;
         for (int shift = 0; shift < 24; shift += 8)
             rgb |= StageOperation(s.colorOp, Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), alpha1, blend,
-                           Channel(r.current, shift))
+                           Channel(r.current(), shift))
                    << shift;
     }
     if ((s.alphaReadsTexture && !textureBound) || s.alphaOp == D3DTOP_DISABLE) {
-        alpha = r.current >> 24;
+        alpha = r.current() >> 24;
     } else {
         uint32_t a0 = Argument(s.alphaArg[0], r) >> 24, a1 = Argument(s.alphaArg[1], r) >> 24,
                  a2 = Argument(s.alphaArg[2], r) >> 24;
@@ -354,7 +429,7 @@ uint32_t RunStage(const StageOps& s, const Registers& r, bool textureBound) {
             uint32_t c1 = Argument(s.alphaArg[1], r), c2 = Argument(s.alphaArg[2], r);
             alpha = Dot3(c1, c2);
         } else {
-            alpha = StageOperation(s.alphaOp, a0, a1, a2, a1, BlendAlpha(s.alphaOp, r), r.current >> 24);
+            alpha = StageOperation(s.alphaOp, a0, a1, a2, a1, BlendAlpha(s.alphaOp, r), r.current() >> 24);
         }
     }
     return alpha << 24 | rgb;
@@ -375,6 +450,9 @@ struct StageTriangle {
     // Per stage, u/w, v/w and q/w: linear on screen, so u = U / Q at every pixel and its
     // derivatives follow from the planes' steps.
     Plane2 tu[kStageCount], tv[kStageCount], tw[kStageCount], tq[kStageCount];
+    // The stage's q/w plane is the 1/w plane itself (q is 1 at every vertex): its
+    // reciprocal at a pixel is the one the weights already took.
+    bool qIsW[kStageCount];
 };
 
 // Perspective-correct barycentric weights of vertices 1 and 2 at a pixel position.
@@ -388,10 +466,45 @@ inline void Weights(const StageTriangle& t, double fx, double fy, double* b1, do
 
 inline double Lerp3(double a0, double a1, double a2, double b1, double b2) { return a0 + b1 * (a1 - a0) + b2 * (a2 - a0); }
 
+// ColorAt() for finite weights on all four channels: c0 + b1 (c1 - c0) + b2 (c2 - c0) + 0.5,
+// clamped to 0..255 and cut to an integer, two channels to a register.
+uint32_t ColorAtPacked(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
+    const __m128i zero = _mm_setzero_si128();
+    auto lanes = [&](uint32_t c) { return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128((int)c), zero), zero); };
+    const __m128i i0 = lanes(c0), i1 = lanes(c1), i2 = lanes(c2);
+    const __m128d w1 = _mm_set1_pd(b1), w2 = _mm_set1_pd(b2), half = _mm_set1_pd(0.5);
+    const __m128d low = _mm_setzero_pd(), high = _mm_set1_pd(255.0);
+    __m128i out[2];
+    for (int h = 0; h < 2; ++h) {
+        const __m128i s0 = h ? _mm_srli_si128(i0, 8) : i0, s1 = h ? _mm_srli_si128(i1, 8) : i1,
+                      s2 = h ? _mm_srli_si128(i2, 8) : i2;
+        const __m128d a0 = _mm_cvtepi32_pd(s0), a1 = _mm_cvtepi32_pd(s1), a2 = _mm_cvtepi32_pd(s2);
+        __m128d v = _mm_add_pd(a0, _mm_mul_pd(w1, _mm_sub_pd(a1, a0)));
+        v = _mm_add_pd(_mm_add_pd(v, _mm_mul_pd(w2, _mm_sub_pd(a2, a0))), half);
+        v = _mm_min_pd(_mm_max_pd(v, low), high);
+        out[h] = _mm_cvttpd_epi32(v);
+    }
+    const __m128i all = _mm_unpacklo_epi64(out[0], out[1]);
+    return (uint32_t)_mm_cvtsi128_si32(_mm_packus_epi16(_mm_packs_epi32(all, zero), zero));
+}
+
 uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
     if (c0 == c1 && c0 == c2) return c0;
+    // A channel that the three share comes out as it is (a + b1 * 0 + b2 * 0 + 0.5, cut to
+    // an integer) while the weights are finite.
+    const bool finite = std::isfinite(b1) && std::isfinite(b2);
+    const uint32_t varies = finite ? (c0 ^ c1) | (c0 ^ c2) : 0xFFFFFFFFu;
+    // Two or more channels to interpolate: all four at once, two doubles at a time, with the
+    // same operations in the same order.
+    const int varying = (Channel(varies, 0) != 0) + (Channel(varies, 8) != 0) + (Channel(varies, 16) != 0) +
+                        (Channel(varies, 24) != 0);
+    if (finite && varying > 1) return ColorAtPacked(c0, c1, c2, b1, b2);
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
+        if (Channel(varies, shift) == 0) {
+            out |= c0 & (0xFFu << shift);
+            continue;
+        }
         double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
         out |= (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
     }
@@ -402,12 +515,19 @@ uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
 // level of detail of its footprint in a texture w x h: log2 of the longer of the texel
 // steps along x and along y.
 inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, double w, double h, double* u,
-                     double* v, float* lod) {
+                     double* v, float* lod, bool needsLod, double pixelInv) {
     const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
-    double q = pq.At(fx, fy);
-    double inv = q != 0.0 ? 1.0 / q : 0.0;
+    double inv = pixelInv;
+    if (!t.qIsW[stage]) {
+        double q = pq.At(fx, fy);
+        inv = q != 0.0 ? 1.0 / q : 0.0;
+    }
     *u = pu.At(fx, fy) * inv;
     *v = pv.At(fx, fy) * inv;
+    if (!needsLod) {
+        *lod = 0.0f;  // the sample does not depend on it
+        return;
+    }
     double dux = (pu.dx - *u * pq.dx) * inv * w, dvx = (pv.dx - *v * pq.dx) * inv * h;
     double duy = (pu.dy - *u * pq.dy) * inv * w, dvy = (pv.dy - *v * pq.dy) * inv * h;
     double rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
@@ -470,8 +590,43 @@ inline void CubeAt(const StageTriangle& t, int stage, double fx, double fy, doub
 
 }  // namespace
 
+StageProgram::StageProgram(const StageDraw& d, const DWORD* r) : draw(d), render(r), stages(d.stages) {
+    for (int k = 0; k < stages; ++k) {
+        StageOps& op = ops[k];
+        op = DecodeStage(draw.stage[k]);
+        if (op.readsTexture) {
+            samplers[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
+            ChooseSampling(&samplers[k]);
+        }
+        PackedOp color = PackedOp::kSelectArg1, alpha = PackedOp::kSelectArg1;
+        const bool alphaPacked = op.alphaOp == D3DTOP_DISABLE || AsPackedOp(op.alphaOp, &alpha);
+        if (AsPackedOp(op.colorOp, &color) && alphaPacked && (!op.readsTexture || samplers[k].bound)) {
+            op.packed = true;
+            op.colorPacked = (uint8_t)color;
+            op.alphaPacked = op.alphaOp == D3DTOP_DISABLE ? 0 : (uint8_t)alpha;
+            const DWORD args[4] = {op.colorArg[1], op.colorArg[2], op.alphaArg[1], op.alphaArg[2]};
+            for (int a = 0; a < 4; ++a) {
+                const DWORD select = args[a] & D3DTA_SELECTMASK;
+                op.argSelect[a] = (uint8_t)(select <= D3DTA_CONSTANT ? select : D3DTA_CURRENT);
+                op.argMods[a] = args[a] & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE);
+            }
+        }
+    }
+    factor = render[D3DRS_TEXTUREFACTOR];
+    fog = render[D3DRS_FOGENABLE] != FALSE;
+    tableMode = render[D3DRS_FOGTABLEMODE];
+    fogColor = render[D3DRS_FOGCOLOR];
+}
+
 void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
                        const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+    DrawStageTriangle(p, target, StageProgram(draw, render), v0, v1, v2);
+}
+
+void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageProgram& program,
+                       const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2) {
+    const StageDraw& draw = program.draw;
+    const DWORD* render = program.render;
     TriangleSetup s;
     if (!SetupTriangle(p, target, v0, v1, v2, &s, false)) return;
     StageTriangle tri;
@@ -519,21 +674,21 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
             tri.tv[k] = build((double)a[1] * v0.rhw, (double)b[1] * v1.rhw, (double)c[1] * v2.rhw);
             tri.tw[k] = build((double)a[2] * v0.rhw, (double)b[2] * v1.rhw, (double)c[2] * v2.rhw);
             tri.tq[k] = build((double)a[3] * v0.rhw, (double)b[3] * v1.rhw, (double)c[3] * v2.rhw);
+            tri.qIsW[k] = tri.tq[k].c == tri.q.c && tri.tq[k].dx == tri.q.dx && tri.tq[k].dy == tri.q.dy;
         }
     }
 
-    const int stages = draw.stages;
-    StageOps ops[kStageCount];
-    SamplerView views[kStageCount];
-    for (int k = 0; k < stages; ++k) {
-        ops[k] = DecodeStage(draw.stage[k]);
-        if (ops[k].readsTexture) views[k] = MakeView(draw.textures[k], draw.cubeFaces[k], draw.sampler[k]);
-    }
-    const uint32_t factor = render[D3DRS_TEXTUREFACTOR];
-    const bool fog = render[D3DRS_FOGENABLE] != FALSE;
-    const DWORD tableMode = render[D3DRS_FOGTABLEMODE];
-    const uint32_t fogColor = render[D3DRS_FOGCOLOR];
+    const int stages = program.stages;
+    const StageOps* ops = program.ops;
+    const SamplerView* views = program.samplers;
+    const uint32_t factor = program.factor;
+    const bool fog = program.fog;
+    const DWORD tableMode = program.tableMode;
+    const uint32_t fogColor = program.fogColor;
     const bool earlyDepth = p.depthTest && !p.alphaTest && !p.stencil.enabled;
+    // No alpha test, stencil or blend and every channel written: a pixel past the early
+    // depth test is stored as it is (what WritePixel would do).
+    const bool plainWrite = !p.alphaTest && !p.stencil.enabled && !p.blend && (p.writeMask & 0xF) == 0xF;
 
     if (p.depthWrite || p.stencil.writes)
         for (int py = s.y0; py < s.y1; ++py) target.depthRowUniform[py] = 0;
@@ -559,7 +714,14 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 specular = ColorAt(v0.specular, v1.specular, v2.specular, b1, b2);
             }
 
-            Registers r{diffuse, diffuse, specular, 0xFFFFFFFFu, factor, 0, 0};
+            Registers r;
+            r.diffuse() = diffuse;
+            r.current() = diffuse;
+            r.specular() = specular;
+            r.texture() = 0xFFFFFFFFu;
+            r.factor() = factor;
+            r.temp() = 0;
+            r.constant() = 0;
             for (int k = 0; k < stages; ++k) {
                 const StageOps& op = ops[k];
                 const SamplerView& sv = views[k];
@@ -569,37 +731,38 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                     if (sv.cube) {
                         int face;
                         CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
-                        r.texture = SampleMip(sv, sv.face[face], u, v, lod);
+                        r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
                     } else {
-                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod);
-                        r.texture = SampleMip(sv, sv.level, u, v, lod);
+                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod, w);
+                        r.texture() = sv.sample(sv, sv.level, u, v, lod);  // bound
                     }
                 } else {
-                    r.texture = 0xFFFFFFFFu;
+                    r.texture() = 0xFFFFFFFFu;
                 }
-                r.constant = op.constant;
-                uint32_t out = RunStage(op, r, sv.bound);
-                if (op.result == D3DTA_TEMP) r.temp = out;
-                else r.current = out;
+                r.constant() = op.constant;
+                uint32_t out = op.packed ? RunPackedStage(op, r) : RunStage(op, r, sv.bound);
+                if (op.result == D3DTA_TEMP) r.temp() = out;
+                else r.current() = out;
             }
-            uint32_t color = r.current;
+            uint32_t color = r.current();
             if (p.specular) {
-                color = PackArgb(color >> 24, std::min(255u, Channel(color, 16) + Channel(specular, 16)),
-                                 std::min(255u, Channel(color, 8) + Channel(specular, 8)),
-                                 std::min(255u, Channel(color, 0) + Channel(specular, 0)));
+                color = AddSaturated(color, specular & 0xFFFFFFu);
             }
             if (fog) {
                 float f;
                 if (tableMode != D3DFOG_NONE) {
                     float d = draw.projectionW ? (float)w : (float)z / 16777215.0f;
-                    f = FogFactor(tableMode, render, d);
+                    f = FogFactorAt(tableMode, render, d);
                 } else {
                     f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
                 }
-                uint32_t f8 = (uint32_t)std::lround(f * 255.0f);
-                color = PackArgb(color >> 24, Mul255(Channel(color, 16), f8) + Mul255(Channel(fogColor, 16), 255 - f8),
-                                 Mul255(Channel(color, 8), f8) + Mul255(Channel(fogColor, 8), 255 - f8),
-                                 Mul255(Channel(color, 0), f8) + Mul255(Channel(fogColor, 0), 255 - f8));
+                uint32_t f8 = RoundNonNegative(f * 255.0f);
+                color = (color & 0xFF000000u) | (FogBlendPacked(color, fogColor, f8) & 0xFFFFFFu);
+            }
+            if (plainWrite && (earlyDepth || !p.depthTest)) {
+                if (p.depthTest && p.depthWrite) depthRow[px] = (z << 8) | (depthRow[px] & 0xFF);
+                row[px] = color;
+                continue;
             }
             WritePixel(p, target, color, z, &row[px], depthRow ? &depthRow[px] : nullptr, s.ccw);
         }

@@ -53,7 +53,9 @@ uint32_t StageOperation(DWORD op, uint32_t a0, uint32_t a1, uint32_t a2, uint32_
 
 struct Pipeline;
 struct RenderTarget;
-// One triangle through the stage path.
+// One triangle through the stage path. It decodes the draw's states first; a caller drawing
+// many triangles of one draw decodes them once into a StageProgram (stage_program.h) and
+// passes that instead.
 void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
                        const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
 
