@@ -220,6 +220,52 @@ TEST_F(FogTest, VertexFogFromCameraDepthOrRange) {
     ExpectFogged(Exp(10, 0.1), "table over vertex fog");
 }
 
+// A line cut by a clip plane starts where the plane cuts it, with the texture coordinates
+// and fog factor of that point, interpolated from there in perspective like the rest.
+TEST_F(FogTest, ALineCutByAClipPlaneTakesTheCutPointsCoordinatesAndFog) {
+    PerspectiveCamera();
+    Render(D3DRS_LIGHTING, FALSE);
+    Render(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+    Render(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+    FogParameters(5.0f, 15.0f, 0.1f);
+    // Texel i of a 4 x 1 texture has red 0x3F + 0x40 * i; the stage shows the texture alone.
+    auto red = [](int i) { return 0x3F + 0x40 * i; };
+    IDirect3DTexture9* texture = MakeTexture(4, 1, [&](UINT x, UINT) { return 0xFF000000u | (DWORD)red((int)x) << 16; });
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    m_Device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    m_Device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    m_Device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    m_Device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    // From (-10, 0, 5) (u 0, fog factor 1) to (10, 0, 15) (u 1, factor 0); the plane x = 0
+    // keeps the half from (0, 0, 10), where u is 0.5 and the factor 0.5.
+    struct V {
+        float x, y, z;
+        D3DCOLOR diffuse;
+        float u, v;
+    };
+    const V line[2] = {{-10, 0, 5, kObject, 0, 0.5f}, {10, 0, 15, kObject, 1, 0.5f}};
+    const float plane[4] = {1, 0, 0, 0};
+    ASSERT_EQ(D3D_OK, m_Device->SetClipPlane(0, plane));
+    Render(D3DRS_CLIPPLANEENABLE, D3DCLIPPLANE0);
+    ASSERT_EQ(D3D_OK, m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+    ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+    ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0));
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(V)));
+    ASSERT_EQ(D3D_OK, m_Device->EndScene());
+    // On screen the cut point is at x = 8 (w 10), the end at x = 8 + 16 / 3 (w 15); at screen
+    // fraction s from the cut the values are at t = (s / 15) / ((1 - s) / 10 + s / 15).
+    for (int x = 9; x <= 12; ++x) {
+        const double s = (x - 8) / (16.0 / 3.0), t = (s / 15) / ((1 - s) / 10 + s / 15);
+        const double u = 0.5 + 0.5 * t, f = 0.5 * (1 - t);
+        const D3DCOLOR c = Pixel(x, 8);
+        EXPECT_NEAR(red((int)(u * 4)) * f, (double)((c >> 16) & 0xFF), 2.0) << "x " << x;
+        EXPECT_NEAR(255.0 * (1 - f), (double)(c & 0xFF), 2.0) << "x " << x;
+    }
+    EXPECT_EQ(0xFF00FF00u, Pixel(7, 8) | 0xFF000000u);  // left of the plane: nothing
+    m_Device->SetTexture(0, nullptr);
+    texture->Release();
+}
+
 TEST_F(FogTest, PretransformedVerticesBringTheFactorInSpecularAlpha) {
     Render(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
     for (DWORD vertexMode : {(DWORD)D3DFOG_NONE, (DWORD)D3DFOG_LINEAR}) {  // no vertex fog for XYZRHW

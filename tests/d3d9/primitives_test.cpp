@@ -598,13 +598,17 @@ TEST_F(TransformTest, LinesAndPointsOfTheVertexStageAreClippedAndProjected) {
 }
 
 // Lines, points and wireframe shared out in bands of rows over helper threads give the
-// pixels one thread gives: each band draws exactly its rows of every line and square.
+// pixels one thread gives: each band draws exactly its rows of every line and square, on
+// the one-stage paths and (with fog) on the stage path.
 TEST_F(PrimitivesTest, BandsOfThreadsDrawTheSamePixelsAsOneThread) {
-    auto frame = [this](int threads) {
+    auto frame = [this](int threads, bool fog) {
         testing_api::SetRasterThreads(threads);
         m_Device->EndScene();
         MakeDevice(256, 256);
         Start();
+        m_Device->SetRenderState(D3DRS_FOGENABLE, fog);
+        m_Device->SetRenderState(D3DRS_FOGCOLOR, 0xFF2060A0);
+        m_Device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
         std::srand(7);
         auto r = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / RAND_MAX; };
         m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -624,8 +628,10 @@ TEST_F(PrimitivesTest, BandsOfThreadsDrawTheSamePixelsAsOneThread) {
         m_Device->BeginScene();
         return pixels;
     };
-    const std::vector<uint32_t> one = frame(1);
-    EXPECT_EQ(one, frame(4));
+    const std::vector<uint32_t> one = frame(1, false), fogged = frame(1, true);
+    EXPECT_EQ(one, frame(4, false));
+    EXPECT_EQ(fogged, frame(4, true));
+    EXPECT_NE(one, fogged);
     testing_api::SetRasterThreads(0);
 }
 
