@@ -140,6 +140,25 @@ TEST_F(FogTest, TableFogFromDepthWithAnAffineProjection) {
         }
 }
 
+// Table fog is worked out per pixel: along a line from z 0.2 to z 0.8 (linear on screen)
+// the factor falls with each pixel's depth.
+TEST_F(FogTest, TableFogFollowsTheDepthOfEachPixelOfALine) {
+    FogParameters(0.2f, 0.8f, 2.0f);
+    Render(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+    const SpriteVertex line[2] = {{0, 8, 0.2f, 1, kObject, 0, 0, 0}, {16, 8, 0.8f, 1, kObject, 0, 0, 0}};
+    ASSERT_EQ(D3D_OK, m_Device->SetFVF(kSpriteFvf));
+    ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+    ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0));
+    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(SpriteVertex)));
+    ASSERT_EQ(D3D_OK, m_Device->EndScene());
+    for (int x = 0; x < 16; ++x) {
+        const double z = 0.2 + 0.6 * x / 16.0, f = Linear(z, 0.2, 0.8);
+        const D3DCOLOR c = Pixel(x, 8);
+        EXPECT_NEAR(255.0 * f, (double)((c >> 16) & 0xFF), 2.0) << "x " << x;
+        EXPECT_NEAR(255.0 * (1.0 - f), (double)(c & 0xFF), 2.0) << "x " << x;
+    }
+}
+
 TEST_F(FogTest, TableFogFromEyeDepthWithAPerspectiveProjection) {
     // A projection whose fourth column is not (0, 0, 0, 1): the depth is 1 / rhw.
     PerspectiveCamera();
