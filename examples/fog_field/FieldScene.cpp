@@ -26,6 +26,8 @@ const float SPACING = 9.0f;
 const float MESH_SIZE = 1.6f;     // radius each mesh is scaled to
 const float ORBIT_RADIUS = 24.0f;
 const float ORBIT_SPEED = 0.12f;  // radians per second
+const int FIREFLIES = 240;
+const D3DCOLOR FIREFLY_COLOR = 0xFFE8FF50;
 
 // The corpus, seen from the folders a program is started in.
 const char* const CORPUS_FOLDERS[] = {"../shared/corpus/x/dxsdk/", "../../shared/corpus/x/dxsdk/"};
@@ -57,6 +59,19 @@ IDirect3DTexture9* s_pLightMap = nullptr;
 IDirect3DCubeTexture9* s_pEnvironment = nullptr;
 std::vector<FloorVertex> s_Floor;
 float s_fTime = 0.0f;
+
+struct Firefly {
+    D3DXVECTOR3 home;
+    float phase, speed;
+};
+struct FireflyVertex {
+    float x, y, z;
+    D3DCOLOR diffuse;
+};
+const DWORD FIREFLY_FVF = D3DFVF_XYZ | D3DFVF_DIFFUSE;
+std::vector<Firefly> s_Fireflies;
+std::vector<FireflyVertex> s_FireflyPoints;
+IDirect3DTexture9* s_pGlow = nullptr;
 
 DWORD FloatBits(float f) {
     DWORD d;
@@ -240,6 +255,39 @@ IDirect3DCubeTexture9* MakeEnvironment(IDirect3DDevice9* device) {
     return cube;
 }
 
+// A soft round glow: white, its alpha falling off from the centre.
+IDirect3DTexture9* MakeGlow(IDirect3DDevice9* device) {
+    IDirect3DTexture9* t = nullptr;
+    if (FAILED(device->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
+    D3DLOCKED_RECT locked;
+    t->LockRect(0, &locked, nullptr, 0);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            float dx = (x + 0.5f) / 16 - 1, dy = (y + 0.5f) / 16 - 1;
+            float a = 1.0f - std::sqrt(dx * dx + dy * dy);
+            DWORD alpha = a > 0 ? (DWORD)(std::sqrt(a) * 255) : 0;
+            static_cast<DWORD*>(locked.pBits)[y * locked.Pitch / 4 + x] = alpha << 24 | 0x00FFFFFF;
+        }
+    t->UnlockRect(0);
+    return t;
+}
+
+// Fireflies over the whole floor, each hovering about a place of its own.
+void MakeFireflies() {
+    unsigned seed = 2024;
+    auto random = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) / 16777216.0f;
+    };
+    s_Fireflies.resize(FIREFLIES);
+    for (Firefly& f : s_Fireflies) {
+        f.home = D3DXVECTOR3((random() * 2 - 1) * FLOOR_HALF, 0.6f + random() * 3.0f, (random() * 2 - 1) * FLOOR_HALF);
+        f.phase = random() * 6.2831853f;
+        f.speed = 0.5f + random();
+    }
+    s_FireflyPoints.resize(FIREFLIES);
+}
+
 void MakeFloor() {
     s_Floor.clear();
     auto at = [](int i, int j) {
@@ -356,6 +404,42 @@ void DrawTeapot(IDirect3DDevice9* device, const D3DXMATRIX& view) {
     device->SetTexture(0, nullptr);
 }
 
+// The fireflies: point sprites of the glow texture, blended over the scene, tested against
+// depth but not writing it. They are fogged like the rest: far ones fade into the fog.
+void DrawFireflies(IDirect3DDevice9* device) {
+    for (int i = 0; i < FIREFLIES; ++i) {
+        const Firefly& f = s_Fireflies[i];
+        const float t = s_fTime * f.speed + f.phase;
+        s_FireflyPoints[i] = FireflyVertex{f.home.x + 0.8f * std::sin(t), f.home.y + 0.3f * std::sin(1.7f * t),
+                                           f.home.z + 0.8f * std::cos(t), FIREFLY_COLOR};
+    }
+    D3DXMATRIX identity;
+    D3DXMatrixIdentity(&identity);
+    device->SetTransform(D3DTS_WORLD, &identity);
+    device->SetRenderState(D3DRS_LIGHTING, FALSE);
+    device->SetTexture(0, s_pGlow);
+    device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+    device->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+    device->SetRenderState(D3DRS_POINTSIZE, FloatBits(0.35f));
+    device->SetRenderState(D3DRS_POINTSCALE_A, FloatBits(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_B, FloatBits(0.0f));
+    device->SetRenderState(D3DRS_POINTSCALE_C, FloatBits(1.0f));
+    device->SetFVF(FIREFLY_FVF);
+    device->DrawPrimitiveUP(D3DPT_POINTLIST, FIREFLIES, s_FireflyPoints.data(), sizeof(FireflyVertex));
+    device->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    device->SetTexture(0, nullptr);
+}
+
 }  // namespace
 
 bool FieldScene::Create() {
@@ -365,8 +449,10 @@ bool FieldScene::Create() {
     s_pFloorTexture = MakeFloorTexture(device);
     s_pLightMap = MakeLightMap(device);
     s_pEnvironment = MakeEnvironment(device);
-    if (!s_pFloorTexture || !s_pLightMap || !s_pEnvironment) return false;
+    s_pGlow = MakeGlow(device);
+    if (!s_pFloorTexture || !s_pLightMap || !s_pEnvironment || !s_pGlow) return false;
     MakeFloor();
+    MakeFireflies();
     SetUpStates(device);
     return true;
 }
@@ -380,6 +466,8 @@ void FieldScene::Destroy() {
     if (s_pFloorTexture) s_pFloorTexture->Release();
     if (s_pLightMap) s_pLightMap->Release();
     if (s_pEnvironment) s_pEnvironment->Release();
+    if (s_pGlow) s_pGlow->Release();
+    s_pGlow = nullptr;
     s_pTeapot = nullptr;
     s_pFloorTexture = s_pLightMap = nullptr;
     s_pEnvironment = nullptr;
@@ -398,4 +486,5 @@ void FieldScene::Draw() {
     DrawFloor(device);
     DrawField(device);
     DrawTeapot(device, view);
+    DrawFireflies(device);
 }

@@ -1,7 +1,7 @@
 // The fog-field example through its entry point, headless (without the corpus, so with
 // the meshes and pictures it makes itself): the sky is the fog colour, the far field fades
-// into it, the near floor shows the light map's pools, F12 saves the frame as a PNG, and it
-// ends with 0 when the window is closed.
+// into it, the near floor shows the light map's pools, the fireflies glow, F12 saves the
+// frame as a PNG, and it ends with 0 when the window is closed.
 #include <SDL_scancode.h>
 #include <d3dx9.h>
 #include <gtest/gtest.h>
@@ -25,6 +25,12 @@ constexpr uint32_t kFog = 0xFF8A9AAA;
 
 int Luminance(uint32_t p) { return (int)(((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF)); }
 
+// The fireflies' yellow-green (0xE8FF50), which neither the floor, the meshes nor the fog has.
+bool IsFirefly(uint32_t p) {
+    const int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+    return g >= 0xC0 && g > r && b <= 0x80;
+}
+
 int FogDistance(uint32_t p) {
     int d = 0;
     for (int shift = 0; shift < 24; shift += 8) d += std::abs((int)((p >> shift) & 0xFF) - (int)((kFog >> shift) & 0xFF));
@@ -33,7 +39,7 @@ int FogDistance(uint32_t p) {
 
 TEST(FogFieldExample, FogLightMapAndEnvironment) {
     testing_api::EnterScenarioFolder("fog_field", HK_ASSET_DIR);
-    int sky = 0, nearFloorDarkest = 255 * 3, nearFloorBrightest = 0, nearFogged = 0, farFogged = 0;
+    int sky = 0, nearFloorDarkest = 255 * 3, nearFloorBrightest = 0, nearFogged = 0, farFogged = 0, fireflies = 0;
     testing_api::RunResult result = testing_api::RunProgram(RunField, [&](const testing_api::Frame& frame) {
         if (frame.index == 3) {
             for (int x = 0; x < frame.width; ++x) sky += frame.Pixel(x, 5) == kFog;
@@ -47,6 +53,8 @@ TEST(FogFieldExample, FogLightMapAndEnvironment) {
             }
             for (int y = 0; y < frame.height; ++y)
                 for (int x = 0; x < frame.width; x += 8) farFogged += y < frame.height / 3 && FogDistance(frame.Pixel(x, y)) < 24;
+            for (int y = 0; y < frame.height; ++y)
+                for (int x = 0; x < frame.width; ++x) fireflies += IsFirefly(frame.Pixel(x, y));
             testing_api::KeyDown(SDL_SCANCODE_F12);
         } else if (frame.index == 6) {
             testing_api::RequestClose();
@@ -58,6 +66,7 @@ TEST(FogFieldExample, FogLightMapAndEnvironment) {
     EXPECT_GT(nearFloorBrightest - nearFloorDarkest, 60) << "light map pools on the near floor";
     EXPECT_LT(nearFogged, 20) << "the near floor is not fogged";
     EXPECT_GT(farFogged, 100 * 200 / 8) << "the far field fades into the fog";
+    EXPECT_GT(fireflies, 100) << "the near fireflies glow";
 
     std::ifstream in("screenshot_000.png", std::ios::binary);
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

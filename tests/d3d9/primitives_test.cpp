@@ -125,41 +125,63 @@ TEST_F(PrimitivesTest, LinesCoverThePixelsWhoseDiamondTheyLeave) {
     }
 }
 
+// A second stage that passes the colour on sends a draw to the per-pixel stage path: the
+// line tests below run on both paths.
+void PassThroughSecondStage(IDirect3DDevice9* device, bool on) {
+    device->SetTextureStageState(1, D3DTSS_COLOROP, on ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    device->SetTextureStageState(1, D3DTSS_ALPHAOP, on ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE);
+    device->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+}
+
 TEST_F(PrimitivesTest, LinesInterpolateColourAlongThemAndFlatShadingTakesTheFirstVertex) {
-    m_Device->SetRenderState(D3DRS_LASTPIXEL, FALSE);
-    ScreenVertex v[2] = {At(0, 4, 0xFFFF0000), At(8, 4, 0xFF0000FF)};
-    DrawUP(D3DPT_LINELIST, 1, v);
-    for (int x = 0; x < 8; ++x) {
-        SCOPED_TRACE(x);
-        uint32_t p = Pixel(x, 4);
-        EXPECT_NEAR((int)((p >> 16) & 0xFF), std::lround(255.0 * (8 - x) / 8), 1);
-        EXPECT_NEAR((int)(p & 0xFF), std::lround(255.0 * x / 8), 1);
+    for (bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "stage path" : "one stage");
+        PassThroughSecondStage(m_Device, staged);
+        m_Device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+        Clear();
+        m_Device->SetRenderState(D3DRS_LASTPIXEL, FALSE);
+        ScreenVertex v[2] = {At(0, 4, 0xFFFF0000), At(8, 4, 0xFF0000FF)};
+        DrawUP(D3DPT_LINELIST, 1, v);
+        for (int x = 0; x < 8; ++x) {
+            SCOPED_TRACE(x);
+            uint32_t p = Pixel(x, 4);
+            EXPECT_NEAR((int)((p >> 16) & 0xFF), std::lround(255.0 * (8 - x) / 8), 1);
+            EXPECT_NEAR((int)(p & 0xFF), std::lround(255.0 * x / 8), 1);
+        }
+        // A strip, flat: each segment has the colour of its first vertex.
+        Clear();
+        m_Device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+        ScreenVertex strip[3] = {At(0, 6, 0xFFFF0000), At(6, 6, 0xFF00FF00), At(6, 12, 0xFF0000FF)};
+        DrawUP(D3DPT_LINESTRIP, 2, strip);
+        EXPECT_EQ(0x00FF0000u, Pixel(1, 6) & 0xFFFFFF);
+        EXPECT_EQ(0x00FF0000u, Pixel(5, 6) & 0xFFFFFF);
+        EXPECT_EQ(0x0000FF00u, Pixel(6, 7) & 0xFFFFFF);
+        EXPECT_EQ(0x0000FF00u, Pixel(6, 11) & 0xFFFFFF);
     }
-    // A strip, flat: each segment has the colour of its first vertex.
-    Clear();
-    m_Device->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
-    ScreenVertex strip[3] = {At(0, 6, 0xFFFF0000), At(6, 6, 0xFF00FF00), At(6, 12, 0xFF0000FF)};
-    DrawUP(D3DPT_LINESTRIP, 2, strip);
-    EXPECT_EQ(0x00FF0000u, Pixel(1, 6) & 0xFFFFFF);
-    EXPECT_EQ(0x00FF0000u, Pixel(5, 6) & 0xFFFFFF);
-    EXPECT_EQ(0x0000FF00u, Pixel(6, 7) & 0xFFFFFF);
-    EXPECT_EQ(0x0000FF00u, Pixel(6, 11) & 0xFFFFFF);
+    PassThroughSecondStage(m_Device, false);
 }
 
 TEST_F(PrimitivesTest, LineColoursFollowPerspectiveWhenTheEndsDifferInDepth) {
     m_Device->SetRenderState(D3DRS_LASTPIXEL, FALSE);
-    // 1/w of 1 at the red end, 0.25 at the blue one: at screen fraction s the colour
-    // fraction is s * 0.25 / ((1 - s) + s * 0.25).
-    ScreenVertex v[2] = {At(0, 4, 0xFFFF0000), At(8, 4, 0xFF0000FF)};
-    v[1].rhw = 0.25f;
-    DrawUP(D3DPT_LINELIST, 1, v);
-    for (int x = 0; x < 8; ++x) {
-        SCOPED_TRACE(x);
-        const double s = x / 8.0, t = s * 0.25 / ((1 - s) + s * 0.25);
-        const uint32_t p = Pixel(x, 4);
-        EXPECT_NEAR((int)((p >> 16) & 0xFF), std::lround(255.0 * (1 - t)), 1);
-        EXPECT_NEAR((int)(p & 0xFF), std::lround(255.0 * t), 1);
+    for (bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "stage path" : "one stage");
+        PassThroughSecondStage(m_Device, staged);
+        Clear();
+        // 1/w of 1 at the red end, 0.25 at the blue one: at screen fraction s the colour
+        // fraction is s * 0.25 / ((1 - s) + s * 0.25).
+        ScreenVertex v[2] = {At(0, 4, 0xFFFF0000), At(8, 4, 0xFF0000FF)};
+        v[1].rhw = 0.25f;
+        DrawUP(D3DPT_LINELIST, 1, v);
+        for (int x = 0; x < 8; ++x) {
+            SCOPED_TRACE(x);
+            const double s = x / 8.0, t = s * 0.25 / ((1 - s) + s * 0.25);
+            const uint32_t p = Pixel(x, 4);
+            EXPECT_NEAR((int)((p >> 16) & 0xFF), std::lround(255.0 * (1 - t)), 1);
+            EXPECT_NEAR((int)(p & 0xFF), std::lround(255.0 * t), 1);
+        }
     }
+    PassThroughSecondStage(m_Device, false);
 }
 
 TEST_F(PrimitivesTest, AStripDrawsEachJointOnceAndLastPixelOnlyAtItsEnd) {
@@ -598,13 +620,17 @@ TEST_F(TransformTest, LinesAndPointsOfTheVertexStageAreClippedAndProjected) {
 }
 
 // Lines, points and wireframe shared out in bands of rows over helper threads give the
-// pixels one thread gives: each band draws exactly its rows of every line and square.
+// pixels one thread gives: each band draws exactly its rows of every line and square, on
+// the one-stage paths and (with fog) on the stage path.
 TEST_F(PrimitivesTest, BandsOfThreadsDrawTheSamePixelsAsOneThread) {
-    auto frame = [this](int threads) {
+    auto frame = [this](int threads, bool fog) {
         testing_api::SetRasterThreads(threads);
         m_Device->EndScene();
         MakeDevice(256, 256);
         Start();
+        m_Device->SetRenderState(D3DRS_FOGENABLE, fog);
+        m_Device->SetRenderState(D3DRS_FOGCOLOR, 0xFF2060A0);
+        m_Device->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
         std::srand(7);
         auto r = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / RAND_MAX; };
         m_Device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
@@ -624,8 +650,10 @@ TEST_F(PrimitivesTest, BandsOfThreadsDrawTheSamePixelsAsOneThread) {
         m_Device->BeginScene();
         return pixels;
     };
-    const std::vector<uint32_t> one = frame(1);
-    EXPECT_EQ(one, frame(4));
+    const std::vector<uint32_t> one = frame(1, false), fogged = frame(1, true);
+    EXPECT_EQ(one, frame(4, false));
+    EXPECT_EQ(fogged, frame(4, true));
+    EXPECT_NE(one, fogged);
     testing_api::SetRasterThreads(0);
 }
 

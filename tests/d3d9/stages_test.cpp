@@ -1,12 +1,15 @@
 // Texture stages: every operation and argument against the documented formulas, two
-// stages (a light map over a base texture), TEMP and CONSTANT, and the caps that say so.
+// stages (a light map over a base texture) on triangles, points, point sprites, lines and
+// the non-solid fill modes, TEMP and CONSTANT, and the caps that say so.
 #include <d3d9.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "device_fixture.h"
 
@@ -244,6 +247,101 @@ TEST_F(StagesTest, LightMapTimesBaseTextureOverTwoStages) {
     Stage(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     DrawFull(0xFFFFFFFF, 0);
     ExpectNear(base[0] | 0xFF000000u, Pixel(12, 12), 1, "one stage");
+    baseTexture->Release();
+    lightMap->Release();
+}
+
+// Two stages on what the device draws from vertices of its own making: each stage reads its
+// own coordinate set along a line (in perspective when the ends differ in depth) and at a
+// plain point; a point sprite's corners give every stage 0..1 across the square.
+TEST_F(StagesTest, TwoStagesOnPointsSpritesLinesAndNonSolidFills) {
+    // 4 x 4 textures, point sampled; texel (i, j) of each is told apart by its channels.
+    auto base = [](int i, int j) { return 0xFF000000u | (0x30u + 0x40u * i) << 16 | (0x30u + 0x40u * j) << 8 | 0xE0u; };
+    auto light = [](int i, int j) {
+        return 0xFF000000u | (0xFFu - 0x38u * i) << 16 | (0xFFu - 0x38u * j) << 8 | (0x80u + 0x10u * i + 0x08u * j);
+    };
+    IDirect3DTexture9* baseTexture = MakeTexture(4, 4, [&](UINT x, UINT y) { return base((int)x, (int)y); });
+    IDirect3DTexture9* lightMap = MakeTexture(4, 4, [&](UINT x, UINT y) { return light((int)x, (int)y); });
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, baseTexture));
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(1, lightMap));
+    for (DWORD s = 0; s < 2; ++s) {
+        m_Device->SetSamplerState(s, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+        m_Device->SetSamplerState(s, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    }
+    Stage(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    Stage(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Stage(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    Stage(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    Stage(1, D3DTSS_TEXCOORDINDEX, 1);
+    const float size = 4.0f;
+    DWORD sizeBits;
+    std::memcpy(&sizeBits, &size, 4);
+    m_Device->SetRenderState(D3DRS_POINTSIZE, sizeBits);
+
+    auto at = [](float x, float y, float u0, float v0, float u1, float v1, float rhw = 1.0f) {
+        return TwoSetVertex{x, y, 0.5f, rhw, 0xFFFFFFFF, 0, u0, v0, u1, v1};
+    };
+    // The point's square covers pixels 6..9; its vertex names texel (2, 1) in set 0 and
+    // (0, 3) in set 1. The line runs along row 8 from x = 0 to 16, set 0's u from 0 to 1
+    // and set 1's from 1 to 0 (v names row 2 in both).
+    const TwoSetVertex point = at(8, 8, 0.6f, 0.3f, 0.1f, 0.9f);
+    const TwoSetVertex lineStart = at(0, 8, 0, 0.6f, 1, 0.6f), lineEnd = at(16, 8, 1, 0.6f, 0, 0.6f);
+    struct Probe {
+        int x, y;
+        int i0, j0, i1, j1;  // the texels of set 0 and set 1
+    };
+    struct Case {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        DWORD fill;
+        BOOL sprite;
+        std::vector<TwoSetVertex> vertices;
+        std::vector<Probe> probes;
+    };
+    const std::vector<Probe> spriteProbes = {{6, 6, 0, 0, 0, 0}, {9, 6, 3, 0, 3, 0}, {7, 9, 1, 3, 1, 3}, {8, 8, 2, 2, 2, 2}};
+    // Pixel x samples u0 = x / 16 and u1 = 1 - x / 16.
+    const std::vector<Probe> lineProbes = {{1, 8, 0, 2, 3, 2}, {5, 8, 1, 2, 2, 2}, {9, 8, 2, 2, 1, 2}, {13, 8, 3, 2, 0, 2}};
+    const Case cases[] = {
+        {"point sprite", D3DPT_POINTLIST, D3DFILL_SOLID, TRUE, {point}, spriteProbes},
+        {"plain point", D3DPT_POINTLIST, D3DFILL_SOLID, FALSE, {point}, {{6, 6, 2, 1, 0, 3}, {9, 9, 2, 1, 0, 3}}},
+        {"line", D3DPT_LINELIST, D3DFILL_SOLID, FALSE, {lineStart, lineEnd}, lineProbes},
+        // 1/w from 1 to 0.25: at screen fraction s the coordinates are at
+        // t = s / 4 / ((1 - s) + s / 4); x = 8, 12, 14, 15 give t = 0.2, 0.43, 0.64, 0.79.
+        {"line in perspective", D3DPT_LINELIST, D3DFILL_SOLID, FALSE, {lineStart, at(16, 8, 1, 0.6f, 0, 0.6f, 0.25f)},
+         {{8, 8, 0, 2, 3, 2}, {12, 8, 1, 2, 2, 2}, {14, 8, 2, 2, 1, 2}, {15, 8, 3, 2, 0, 2}}},
+        {"wireframe triangle (its top edge)", D3DPT_TRIANGLELIST, D3DFILL_WIREFRAME, FALSE,
+         {lineStart, lineEnd, at(0, 16, 0, 0, 0, 0)}, lineProbes},
+        {"point-filled triangle of sprites", D3DPT_TRIANGLELIST, D3DFILL_POINT, TRUE,
+         {point, at(14, 8, 0, 0, 0, 0), at(8, 14, 0, 0, 0, 0)}, spriteProbes},
+    };
+    auto modulate = [](D3DCOLOR a, D3DCOLOR b) {
+        Rgba x = Unpack(a), y = Unpack(b);
+        return Pack(x.r * y.r, x.g * y.g, x.b * y.b, 1.0);
+    };
+    ASSERT_EQ(D3D_OK, m_Device->SetFVF(kTwoSetFvf));
+    for (const Case& c : cases) {
+        for (bool twoStages : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) + (twoStages ? ", two stages" : ", one stage"));
+            Stage(1, D3DTSS_COLOROP, twoStages ? D3DTOP_MODULATE : D3DTOP_DISABLE);
+            m_Device->SetRenderState(D3DRS_POINTSPRITEENABLE, c.sprite);
+            m_Device->SetRenderState(D3DRS_FILLMODE, c.fill);
+            ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+            ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0));
+            const UINT primitives = c.type == D3DPT_POINTLIST ? (UINT)c.vertices.size()
+                                    : c.type == D3DPT_LINELIST ? (UINT)c.vertices.size() / 2
+                                                               : (UINT)c.vertices.size() / 3;
+            ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(c.type, primitives, c.vertices.data(), sizeof(TwoSetVertex)));
+            ASSERT_EQ(D3D_OK, m_Device->EndScene());
+            for (const Probe& p : c.probes) {
+                const D3DCOLOR expected = twoStages ? modulate(base(p.i0, p.j0), light(p.i1, p.j1)) : base(p.i0, p.j0);
+                ExpectNear(expected, Pixel(p.x, p.y) | 0xFF000000u, 1,
+                           "pixel " + std::to_string(p.x) + "," + std::to_string(p.y));
+            }
+        }
+    }
+    m_Device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
+    m_Device->SetTexture(0, nullptr);
+    m_Device->SetTexture(1, nullptr);
     baseTexture->Release();
     lightMap->Release();
 }

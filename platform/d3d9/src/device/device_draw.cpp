@@ -253,11 +253,7 @@ HRESULT Device::DrawFvf(const DrawCall& call, DWORD fvf) {
     if (call.vertexCount == 0 || first < 0 || (uint64_t)first + call.vertexCount > call.vertexLimit)
         return D3DERR_INVALIDCALL;
     PrepareStageDraw();
-    // Points, lines and the corners or edges of triangles are drawn from vertices the device
-    // makes itself, which carry the first stage's coordinates only: they keep to the paths
-    // of one stage.
     const bool pointsOrLines = call.type == D3DPT_POINTLIST || call.type == D3DPT_LINELIST || call.type == D3DPT_LINESTRIP;
-    if (pointsOrLines || m_States.render[D3DRS_FILLMODE] != D3DFILL_SOLID) m_StagedDraw = false;
     try {
         if (pointsOrLines) return DrawPointsAndLines(call, format);
         return format.pretransformed ? DrawPretransformed(call, format) : DrawUntransformed(call, format);

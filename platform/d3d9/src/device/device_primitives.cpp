@@ -5,6 +5,9 @@
 // coordinates the vertex's or, with D3DRS_POINTSPRITEENABLE, 0..1 across the square.
 // Lines go to the rasterizer as two ends each (raster_line.cpp draws them); a strip's
 // segments are marked as such, since D3DRS_LASTPIXEL then draws the strip's last pixel only.
+// On a draw for the stage path every stage reads the corners' coordinates: a plain point's
+// corners share the centre's entry, a sprite's get entries of their own, 0..1 across the
+// square in every stage.
 #include <cstring>
 
 #include "device.h"
@@ -12,8 +15,10 @@
 namespace d3d9impl {
 namespace {
 
-// Appends the two triangles of a point's square, clockwise on screen.
-void AppendPoint(const RasterVertex& c, float size, bool sprite, std::vector<RasterVertex>* out) {
+// Appends the two triangles of a point's square, clockwise on screen. With `coords` (a
+// draw for the stage path) the corners' coordinates are entries there, found through ext.
+void AppendPoint(const RasterVertex& c, float size, bool sprite, std::vector<RasterVertex>* out,
+                 std::vector<StageCoords>* coords = nullptr) {
     if (!(size > 0.0f)) return;
     const float h = size * 0.5f;
     RasterVertex q[4] = {c, c, c, c};  // top-left, top-right, bottom-right, bottom-left
@@ -22,10 +27,18 @@ void AppendPoint(const RasterVertex& c, float size, bool sprite, std::vector<Ras
     q[0].y = q[1].y = c.y - h;
     q[2].y = q[3].y = c.y + h;
     if (sprite) {
-        q[0].u = q[3].u = 0.0f;
-        q[1].u = q[2].u = 1.0f;
-        q[0].v = q[1].v = 0.0f;
-        q[2].v = q[3].v = 1.0f;
+        const float u[4] = {0.0f, 1.0f, 1.0f, 0.0f}, v[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+        for (int i = 0; i < 4; ++i) {
+            if (coords) {
+                StageCoords corner;
+                for (auto& t : corner.t) t[0] = u[i], t[1] = v[i], t[2] = 0.0f, t[3] = 1.0f;
+                q[i].ext = (uint32_t)coords->size();
+                coords->push_back(corner);
+            } else {
+                q[i].u = u[i];
+                q[i].v = v[i];
+            }
+        }
     }
     out->insert(out->end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
 }
@@ -69,15 +82,25 @@ HRESULT Device::DrawPointsAndLines(const DrawCall& call, const VertexFormat& for
         return n < call.vertexCount;
     };
 
+    std::vector<StageCoords>* const stageCoords = m_StagedDraw ? &m_StageDraw.coords : nullptr;
     m_Primitives.clear();
     if (format.pretransformed) {
         // Screen positions as they are; a point's size in pixels, never scaled.
         const uint8_t* base = call.vertices + (size_t)(call.baseVertex + call.firstVertex) * call.stride;
         m_Vertices.resize(call.vertexCount);
         if (points) m_PointSizes.resize(call.vertexCount);
+        TexCoordSetup setup{};
+        if (m_StagedDraw) {
+            setup = MakeTexCoordSetup(m_StageDraw.stages, m_States.stage, &m_Transforms[D3DTS_TEXTURE0], true, false);
+            m_StageDraw.coords.resize(call.vertexCount);
+        }
         for (UINT i = 0; i < call.vertexCount; ++i) {
             const uint8_t* src = base + (size_t)i * call.stride;
             m_Vertices[i] = PretransformedVertex(src, format);
+            if (m_StagedDraw) {
+                m_Vertices[i].ext = i;
+                ComputeStageCoords(setup, format, src, nullptr, nullptr, &m_StageDraw.coords[i]);
+            }
             if (points) {
                 float size = StateFloat(rs, D3DRS_POINTSIZE);
                 if (format.psize >= 0) std::memcpy(&size, src + format.psize, 4);
@@ -87,7 +110,7 @@ HRESULT Device::DrawPointsAndLines(const DrawCall& call, const VertexFormat& for
         for (UINT k = 0; k < call.primitiveCount; ++k) {
             uint32_t a, b;
             if (points) {
-                if (corner(k, &a)) AppendPoint(m_Vertices[a], m_PointSizes[a], sprite, &m_Primitives);
+                if (corner(k, &a)) AppendPoint(m_Vertices[a], m_PointSizes[a], sprite, &m_Primitives, stageCoords);
                 continue;
             }
             UINT first = call.type == D3DPT_LINELIST ? 2 * k : k;
@@ -97,18 +120,23 @@ HRESULT Device::DrawPointsAndLines(const DrawCall& call, const VertexFormat& for
         }
     } else {
         TransformVertices(call, format, points);
+        // Points add no entries to the vertex stage's coordinates (a sprite's corners are
+        // added here); lines cut by a clip plane may.
+        if (points && m_StagedDraw) m_VertexStage.TakeCoords(&m_StageDraw.coords);
         for (UINT k = 0; k < call.primitiveCount; ++k) {
             uint32_t a, b;
             if (points) {
                 RasterVertex v;
                 float size;
-                if (corner(k, &a) && m_VertexStage.EmitPoint(a, &v, &size)) AppendPoint(v, size, sprite, &m_Primitives);
+                if (corner(k, &a) && m_VertexStage.EmitPoint(a, &v, &size))
+                    AppendPoint(v, size, sprite, &m_Primitives, stageCoords);
                 continue;
             }
             UINT first = call.type == D3DPT_LINELIST ? 2 * k : k;
             if (!corner(first, &a) || !corner(first + 1, &b)) continue;
             m_VertexStage.EmitLine(a, b, &m_Primitives);
         }
+        if (!points && m_StagedDraw) m_VertexStage.TakeCoords(&m_StageDraw.coords);
     }
     // A strip's segments go as pairs that remember they were a strip (the last pixel).
     Rasterize(points ? D3DPT_TRIANGLELIST : call.type, &m_Primitives, UnculledStates());
@@ -137,7 +165,8 @@ D3DPRIMITIVETYPE Device::FillModePrimitives(D3DPRIMITIVETYPE type, std::vector<R
         if (flat)
             for (int k = 1; k < 3; ++k) t[k].diffuse = t[0].diffuse, t[k].specular = t[0].specular;
         if (asPoints) {
-            for (const RasterVertex& corner : t) AppendPoint(corner, pointSize, sprite, &m_Primitives);
+            for (const RasterVertex& corner : t)
+                AppendPoint(corner, pointSize, sprite, &m_Primitives, m_StagedDraw ? &m_StageDraw.coords : nullptr);
         } else {
             m_Primitives.insert(m_Primitives.end(), {t[0], t[1], t[1], t[2], t[2], t[0]});
         }

@@ -13,9 +13,12 @@
 // exact test on rational parameters along the line.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "raster.h"
 #include "raster_internal.h"
+#include "raster_pixel.h"
+#include "stage_path.h"
 
 namespace d3d9impl {
 namespace {
@@ -115,10 +118,21 @@ RasterVertex Between(const Pipeline& p, const RasterVertex& a, const RasterVerte
 
 int64_t FloorDiv(int64_t v, int64_t d) { return v >= 0 ? v / d : -((-v + d - 1) / d); }
 
+// A line; with `stages` (a draw for the stage path) its pixels are gathered in `staged`
+// and shaded there, else each is drawn by the general path.
 void DrawLine(const Pipeline& p, const RenderTarget& target, const RasterVertex& a, const RasterVertex& b,
-              bool lastPixel) {
+              bool lastPixel, const StageDraw* stages, const DWORD* render, std::vector<StageLinePixel>* staged) {
     TriangleSetup s;
-    if (!SetupLinePlanes(p, a, b, &s)) return;
+    if (stages) {
+        // The ends' texture coordinates are elsewhere (u holds their entry): only depth is
+        // set up from these.
+        RasterVertex ea = a, eb = b;
+        ea.u = ea.v = eb.u = eb.v = 0.0f;
+        if (!SetupLinePlanes(p, ea, eb, &s)) return;
+        staged->clear();
+    } else if (!SetupLinePlanes(p, a, b, &s)) {
+        return;
+    }
     const int64_t X0 = RoundTo256(a.x), Y0 = RoundTo256(a.y), X1 = RoundTo256(b.x), Y1 = RoundTo256(b.y);
     const int64_t dx = X1 - X0, dy = Y1 - Y0;
     const bool yMajor = std::llabs(dy) > std::llabs(dx);
@@ -147,6 +161,10 @@ void DrawLine(const Pipeline& p, const RenderTarget& target, const RasterVertex&
             const int64_t rx0 = X0 - px * 256, ry0 = Y0 - py * 256, rx1 = X1 - px * 256, ry1 = Y1 - py * 256;
             if (!MeetsDiamond(rx0, ry0, rx1, ry1, yMajor)) continue;
             if (!lastPixel && InDiamond(rx1 + ry1, rx1 - ry1, yMajor)) continue;  // ends inside: not left
+            if (stages) {
+                staged->push_back(StageLinePixel{(int)px, (int)py, DepthFromFixed(PlaneAt(s.depth, s, (int)px, (int)py))});
+                continue;
+            }
             TriangleSetup* pixel = &s;
             TriangleSetup at;
             if (perspective) {
@@ -173,6 +191,7 @@ void DrawLine(const Pipeline& p, const RenderTarget& target, const RasterVertex&
             DrawTriangleGeneral(p, target, *pixel);
         }
     }
+    if (stages) DrawStageLine(p, target, *stages, render, a, b, staged->data(), (int)staged->size());
 }
 
 }  // namespace
@@ -181,7 +200,10 @@ void DrawLineList(const RenderTarget& target, const RasterStates& states, const 
                   bool strip) {
     const Pipeline p = DecodePipeline(target, states);
     const bool lastPixel = states.render[D3DRS_LASTPIXEL] != FALSE;
-    for (int i = 0; i + 1 < count; i += 2) DrawLine(p, target, v[i], v[i + 1], lastPixel && (!strip || i + 2 >= count));
+    std::vector<StageLinePixel> staged;
+    for (int i = 0; i + 1 < count; i += 2)
+        DrawLine(p, target, v[i], v[i + 1], lastPixel && (!strip || i + 2 >= count), states.stages, states.render,
+                 &staged);
 }
 
 }  // namespace d3d9impl

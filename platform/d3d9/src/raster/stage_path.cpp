@@ -770,3 +770,140 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
 }
 
 }  // namespace d3d9impl
+
+// ---- Lines ------------------------------------------------------------------------------
+
+namespace d3d9impl {
+namespace {
+
+// Two colours mixed channel by channel at t (0: a, 1: b), rounded.
+uint32_t MixAt(uint32_t a, uint32_t b, double t) {
+    if (a == b) return a;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        double v = Channel(a, shift) * (1.0 - t) + Channel(b, shift) * t + 0.5;
+        out |= (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+void DrawStageLine(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
+                   const RasterVertex& a, const RasterVertex& b, const StageLinePixel* pixels, int count) {
+    if (count <= 0) return;
+    // The ends as the line rasterizer snaps them (1/256 pixel).
+    const double ax = (double)std::llround((double)a.x * 256.0) / 256.0, ay = (double)std::llround((double)a.y * 256.0) / 256.0;
+    const double bx = (double)std::llround((double)b.x * 256.0) / 256.0, by = (double)std::llround((double)b.y * 256.0) / 256.0;
+    const double dx = bx - ax, dy = by - ay, len2 = dx * dx + dy * dy;
+    if (!(len2 > 0.0) || !std::isfinite(len2)) return;
+    // 1/w at the ends; without a usable one the values are linear on screen.
+    const bool usable = a.rhw > 0.0f && b.rhw > 0.0f && std::isfinite(a.rhw) && std::isfinite(b.rhw);
+    const double qa = usable ? a.rhw : 1.0, qb = usable ? b.rhw : 1.0;
+
+    // Planes over the screen (origin at pixel (0, 0)) of values linear along the line and
+    // constant across it: value at the end a plus its gradient times the step from a.
+    StageTriangle line;
+    auto build = [&](double va, double vb) {
+        const double gx = (vb - va) * dx / len2, gy = (vb - va) * dy / len2;
+        return Plane2{va - gx * ax - gy * ay, gx, gy};
+    };
+    line.q = build(qa, qb);
+    const size_t coordCount = draw.coords.size();
+    static const StageCoords kNoCoords{};
+    const StageCoords* ca = a.ext < coordCount ? &draw.coords[a.ext] : &kNoCoords;
+    const StageCoords* cb = b.ext < coordCount ? &draw.coords[b.ext] : &kNoCoords;
+    for (int k = 0; k < draw.stages; ++k) {
+        float ta[4], tb[4];
+        for (int e = 0; e < 4; ++e) ta[e] = ca->t[k][e], tb[e] = cb->t[k][e];
+        // D3DRS_WRAPn of the stage's set: a wrapped coordinate goes the shorter way round.
+        const DWORD set = draw.stage[k][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        const DWORD wrap = set < 8 ? render[D3DRS_WRAP0 + set] : 0;
+        for (int e = 0; e < 3; ++e)
+            if (wrap & (1u << e)) tb[e] -= std::floor(tb[e] - ta[e] + 0.5f);
+        line.tu[k] = build(ta[0] * qa, tb[0] * qb);
+        line.tv[k] = build(ta[1] * qa, tb[1] * qb);
+        line.tw[k] = build(ta[2] * qa, tb[2] * qb);
+        line.tq[k] = build(ta[3] * qa, tb[3] * qb);
+        line.qIsW[k] = false;  // each stage divides by its own q
+    }
+
+    const StageProgram program(draw, render);
+    const int stages = program.stages;
+    const StageOps* ops = program.ops;
+    const SamplerView* views = program.samplers;
+    const uint32_t factor = program.factor;
+    const bool fog = program.fog;
+    const DWORD tableMode = program.tableMode;
+    const uint32_t fogColor = program.fogColor;
+    const bool earlyDepth = p.depthTest && !p.alphaTest && !p.stencil.enabled;
+    const bool writesDepth = p.depthWrite || p.stencil.writes;
+
+    for (int i = 0; i < count; ++i) {
+        const int px = pixels[i].x, py = pixels[i].y;
+        const uint32_t z = pixels[i].z;
+        uint32_t* depth = target.depth ? target.depth + (size_t)py * target.depthPitch + px : nullptr;
+        if (earlyDepth && !Compare(p.depthFunc, z, *depth >> 8)) continue;
+        if (writesDepth) target.depthRowUniform[py] = 0;
+        // The pixel centre's place along the line, on screen and then in perspective.
+        double ts = ((px - ax) * dx + (py - ay) * dy) / len2;
+        ts = ts < 0.0 ? 0.0 : (ts > 1.0 ? 1.0 : ts);
+        const double fx = ax + ts * dx, fy = ay + ts * dy;
+        const double q = qa + ts * (qb - qa);
+        const double tp = ts * qb / q;
+        const double w = usable ? 1.0 / q : (a.rhw != 0.0f ? 1.0 / a.rhw : 0.0);
+        uint32_t diffuse = a.diffuse, specular = a.specular;
+        if (!p.flatShade) {
+            diffuse = MixAt(a.diffuse, b.diffuse, tp);
+            specular = MixAt(a.specular, b.specular, tp);
+        }
+
+        Registers r;
+        r.diffuse() = diffuse;
+        r.current() = diffuse;
+        r.specular() = specular;
+        r.texture() = 0xFFFFFFFFu;
+        r.factor() = factor;
+        r.temp() = 0;
+        r.constant() = 0;
+        for (int k = 0; k < stages; ++k) {
+            const StageOps& op = ops[k];
+            const SamplerView& sv = views[k];
+            if (op.readsTexture && sv.bound) {
+                double u, v;
+                float lod;
+                if (sv.cube) {
+                    int face;
+                    CubeAt(line, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
+                    r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
+                } else {
+                    CoordsAt(line, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod, 0.0);
+                    r.texture() = sv.sample(sv, sv.level, u, v, lod);  // bound
+                }
+            } else {
+                r.texture() = 0xFFFFFFFFu;
+            }
+            r.constant() = op.constant;
+            uint32_t out = op.packed ? RunPackedStage(op, r) : RunStage(op, r, sv.bound);
+            if (op.result == D3DTA_TEMP) r.temp() = out;
+            else r.current() = out;
+        }
+        // Specular and fog as the triangles add and blend them.
+        uint32_t color = r.current();
+        if (p.specular) color = AddSaturated(color, specular & 0xFFFFFFu);
+        if (fog) {
+            float f;
+            if (tableMode != D3DFOG_NONE) {
+                float d = draw.projectionW ? (float)w : (float)z / 16777215.0f;
+                f = FogFactorAt(tableMode, render, d);
+            } else {
+                f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
+            }
+            uint32_t f8 = RoundNonNegative(f * 255.0f);
+            color = (color & 0xFF000000u) | (FogBlendPacked(color, fogColor, f8) & 0xFFFFFFu);
+        }
+        WritePixel(p, target, color, z, target.color + (size_t)py * target.pitch + px, depth, false);
+    }
+}
+
+}  // namespace d3d9impl

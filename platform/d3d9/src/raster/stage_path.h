@@ -60,3 +60,21 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                        const RasterVertex& v0, const RasterVertex& v1, const RasterVertex& v2);
 
 }  // namespace d3d9impl
+
+namespace d3d9impl {
+
+// A pixel that a line covers, with its depth (24 bits, bias applied).
+struct StageLinePixel {
+    int x, y;
+    uint32_t z;
+};
+
+// A line from a to b through the stage path: `pixels` are those the line rasterizer found
+// it covers, in drawing order. Every value is taken at the pixel centre's place along the
+// line (its projection, kept within the ends), interpolated in perspective when the ends
+// differ in 1/w; a texture's level of detail follows from the coordinates' steps along
+// the line.
+void DrawStageLine(const Pipeline& p, const RenderTarget& target, const StageDraw& draw, const DWORD* render,
+                   const RasterVertex& a, const RasterVertex& b, const StageLinePixel* pixels, int count);
+
+}  // namespace d3d9impl

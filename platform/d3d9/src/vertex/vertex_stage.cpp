@@ -351,6 +351,17 @@ void VertexStage::EmitLine(uint32_t a, uint32_t b, std::vector<RasterVertex>* ou
             for (int k = 0; k < 3; ++k) c->specular[k] = va.specular[k] + (vb.specular[k] - va.specular[k]) * t;
             c->u = va.u + (vb.u - va.u) * t;
             c->v = va.v + (vb.v - va.v) * t;
+            c->fog = va.fog + (vb.fog - va.fog) * t;
+            if (m_Staged) {
+                // The cut end's stage coordinates, linear in clip space as the rest.
+                StageCoords mixed;
+                const StageCoords& ca = m_Coords[va.ext];
+                const StageCoords& cb = m_Coords[vb.ext];
+                for (int k = 0; k < kStageCount; ++k)
+                    for (int e = 0; e < 4; ++e) mixed.t[k][e] = ca.t[k][e] + (cb.t[k][e] - ca.t[k][e]) * t;
+                c->ext = (uint32_t)m_Coords.size();
+                m_Coords.push_back(mixed);
+            }
         };
         if (t0 > 0.0f) lerp(t0, &ends[0]);
         if (t1 < 1.0f) lerp(t1, &ends[1]);
