@@ -9,6 +9,7 @@
 #include <d3dx9.h>
 
 #include "CD3D.h"
+#include "SoftSpot.h"
 
 extern CD3D g_D3D;
 
@@ -255,23 +256,6 @@ IDirect3DCubeTexture9* MakeEnvironment(IDirect3DDevice9* device) {
     return cube;
 }
 
-// A soft round glow: white, its alpha falling off from the centre.
-IDirect3DTexture9* MakeGlow(IDirect3DDevice9* device) {
-    IDirect3DTexture9* t = nullptr;
-    if (FAILED(device->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
-    D3DLOCKED_RECT locked;
-    t->LockRect(0, &locked, nullptr, 0);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            float dx = (x + 0.5f) / 16 - 1, dy = (y + 0.5f) / 16 - 1;
-            float a = 1.0f - std::sqrt(dx * dx + dy * dy);
-            DWORD alpha = a > 0 ? (DWORD)(std::sqrt(a) * 255) : 0;
-            static_cast<DWORD*>(locked.pBits)[y * locked.Pitch / 4 + x] = alpha << 24 | 0x00FFFFFF;
-        }
-    t->UnlockRect(0);
-    return t;
-}
-
 // Fireflies over the whole floor, each hovering about a place of its own.
 void MakeFireflies() {
     unsigned seed = 2024;
@@ -449,7 +433,7 @@ bool FieldScene::Create() {
     s_pFloorTexture = MakeFloorTexture(device);
     s_pLightMap = MakeLightMap(device);
     s_pEnvironment = MakeEnvironment(device);
-    s_pGlow = MakeGlow(device);
+    s_pGlow = MakeSoftSpot(device, SpotFalloff::kSquareRoot);
     if (!s_pFloorTexture || !s_pLightMap || !s_pEnvironment || !s_pGlow) return false;
     MakeFloor();
     MakeFireflies();

@@ -7,6 +7,7 @@
 #include <d3dx9.h>
 
 #include "CD3D.h"
+#include "SoftSpot.h"
 
 extern CD3D g_D3D;
 
@@ -58,23 +59,6 @@ void Launch(Particle* p, float age) {
     p->age = age;
 }
 
-// A soft round spot: white, its alpha falling off from the centre.
-IDirect3DTexture9* MakeSpot(IDirect3DDevice9* device) {
-    IDirect3DTexture9* t = nullptr;
-    if (FAILED(device->CreateTexture(32, 32, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr))) return nullptr;
-    D3DLOCKED_RECT locked;
-    t->LockRect(0, &locked, nullptr, 0);
-    for (int y = 0; y < 32; ++y)
-        for (int x = 0; x < 32; ++x) {
-            float dx = (x + 0.5f) / 16 - 1, dy = (y + 0.5f) / 16 - 1;
-            float a = 1.0f - std::sqrt(dx * dx + dy * dy);
-            DWORD alpha = a > 0 ? (DWORD)(a * a * 255) : 0;
-            static_cast<DWORD*>(locked.pBits)[y * locked.Pitch / 4 + x] = alpha << 24 | 0x00FFFFFF;
-        }
-    t->UnlockRect(0);
-    return t;
-}
-
 // The floor grid: lines one unit apart, the middle ones brighter.
 void MakeGrid() {
     s_Grid.clear();
@@ -93,7 +77,7 @@ void MakeGrid() {
 
 bool ParticleScene::Create() {
     IDirect3DDevice9* device = g_D3D.GetDevice();
-    s_pSpot = MakeSpot(device);
+    s_pSpot = MakeSoftSpot(device, SpotFalloff::kSquare);
     if (!s_pSpot) return false;
     if (FAILED(D3DXCreateBox(device, 2 * BASIN, 0.6f, 2 * BASIN, &s_pBox, nullptr))) return false;
     s_Particles.resize(PARTICLES);
