@@ -560,14 +560,21 @@ uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
     const int varying = (Channel(varies, 0) != 0) + (Channel(varies, 8) != 0) + (Channel(varies, 16) != 0) +
                         (Channel(varies, 24) != 0);
     if (finite && varying > 1) return ColorAtPacked(c0, c1, c2, b1, b2);
+    auto channelAt = [&](int shift) {
+        double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
+        return (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
+    };
+    if (finite) {  // one channel varies (often the fog factor in the specular alpha)
+        const int shift = Channel(varies, 24) ? 24 : Channel(varies, 16) ? 16 : Channel(varies, 8) ? 8 : 0;
+        return (c0 & ~(0xFFu << shift)) | channelAt(shift);
+    }
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         if (Channel(varies, shift) == 0) {
             out |= c0 & (0xFFu << shift);
             continue;
         }
-        double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
-        out |= (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
+        out |= channelAt(shift);
     }
     return out;
 }
