@@ -120,6 +120,8 @@ SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
     v.minFilter = ss[D3DSAMP_MINFILTER];
     v.magFilter = ss[D3DSAMP_MAGFILTER];
     v.mipFilter = ss[D3DSAMP_MIPFILTER];
+    v.minLinear = IsLinear(v.minFilter);
+    v.magLinear = IsLinear(v.magFilter);
     v.lodBias = AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]);
     if (!(v.lodBias == v.lodBias)) v.lodBias = 0.0f;
     if (!t && faces[0]) {
@@ -214,8 +216,8 @@ uint32_t SampleMipAs(const SamplerView& sv, const LevelView* chain, double u, do
     auto at = [&](int level, bool linear) { return SampleLevel<A>(sv, chain[level], linear, u, v); };
     const int base = sv.maxLevel, last = sv.levels - 1;
     lod += sv.lodBias;
-    if (!(lod > 0.0f)) return at(base, IsLinear(sv.magFilter));  // magnified (also NaN)
-    const bool linear = IsLinear(sv.minFilter);
+    if (!(lod > 0.0f)) return at(base, sv.magLinear);  // magnified (also NaN)
+    const bool linear = sv.minLinear;
     switch (sv.mipFilter) {
         case D3DTEXF_POINT: {
             int level = (int)(lod + 0.5f);  // lod > 0: the cut is the floor
