@@ -288,4 +288,52 @@ TEST_F(MipmapTest, BilinearWeightsUnderEachAddressingOfBothAxes) {
     texture->Release();
 }
 
+TEST_F(MipmapTest, MagnificationAndMinificationFiltersEachApplyOnTheirSide) {
+    // A 4x4 texture with two levels (the mipmapped stage path). Over 16 pixels it is
+    // magnified (pixel 5 samples at texel 0.875); over 3 pixels minified by lod 0.42, which
+    // the point mip filter rounds to level 0 (pixel 0 samples at texel 0.167). The nearest
+    // sample is the texel whose centre is nearest; the bilinear one mixes texels 0 and 1 of
+    // both axes.
+    IDirect3DTexture9* texture = nullptr;
+    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+    auto texel = [](int x, int y) { return 0xFF000040u | (uint32_t)(x * 60) << 16 | (uint32_t)(y * 60) << 8; };
+    D3DLOCKED_RECT locked;
+    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] = texel(x, y);
+    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
+    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    struct Case {
+        float size;
+        int pixel;
+        DWORD magFilter, minFilter;
+        bool linear;  // the filter that should apply is the bilinear one
+    };
+    const Case cases[] = {
+        {16, 5, D3DTEXF_POINT, D3DTEXF_LINEAR, false},
+        {16, 5, D3DTEXF_LINEAR, D3DTEXF_POINT, true},
+        {3, 0, D3DTEXF_POINT, D3DTEXF_LINEAR, true},
+        {3, 0, D3DTEXF_LINEAR, D3DTEXF_POINT, false},
+    };
+    for (const Case& c : cases) {
+        Sampler(D3DSAMP_MAGFILTER, c.magFilter);
+        Sampler(D3DSAMP_MINFILTER, c.minFilter);
+        ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
+        ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+        DrawQuad(-0.5f, -0.5f, c.size - 0.5f, c.size - 0.5f, 0, 0, 1, 1);
+        ASSERT_EQ(D3D_OK, m_Device->EndScene());
+        const uint32_t got = Pixel(c.pixel, c.pixel);
+        const double f = (c.pixel + 0.5) * 4 / c.size - 0.5;  // the texel position on both axes
+        for (int shift = 0; shift < 24; shift += 8) {
+            auto ch = [shift](uint32_t t) { return (double)((t >> shift) & 0xFF); };
+            const double bilinear = (ch(texel(0, 0)) * (1 - f) + ch(texel(1, 0)) * f) * (1 - f) +
+                                    (ch(texel(0, 1)) * (1 - f) + ch(texel(1, 1)) * f) * f;
+            const int nearest = (int)std::floor(f + 0.5);
+            EXPECT_NEAR(c.linear ? bilinear : ch(texel(nearest, nearest)), (double)((got >> shift) & 0xFF), 1.0)
+                << "size " << c.size << " mag " << c.magFilter << " min " << c.minFilter << " channel " << shift;
+        }
+    }
+    texture->Release();
+}
+
 }  // namespace

@@ -120,6 +120,8 @@ SamplerView MakeView(Texture* t, Texture* const* faces, const DWORD* ss) {
     v.minFilter = ss[D3DSAMP_MINFILTER];
     v.magFilter = ss[D3DSAMP_MAGFILTER];
     v.mipFilter = ss[D3DSAMP_MIPFILTER];
+    v.minLinear = IsLinear(v.minFilter);
+    v.magLinear = IsLinear(v.magFilter);
     v.lodBias = AsFloat(ss[D3DSAMP_MIPMAPLODBIAS]);
     if (!(v.lodBias == v.lodBias)) v.lodBias = 0.0f;
     if (!t && faces[0]) {
@@ -214,8 +216,8 @@ uint32_t SampleMipAs(const SamplerView& sv, const LevelView* chain, double u, do
     auto at = [&](int level, bool linear) { return SampleLevel<A>(sv, chain[level], linear, u, v); };
     const int base = sv.maxLevel, last = sv.levels - 1;
     lod += sv.lodBias;
-    if (!(lod > 0.0f)) return at(base, IsLinear(sv.magFilter));  // magnified (also NaN)
-    const bool linear = IsLinear(sv.minFilter);
+    if (!(lod > 0.0f)) return at(base, sv.magLinear);  // magnified (also NaN)
+    const bool linear = sv.minLinear;
     switch (sv.mipFilter) {
         case D3DTEXF_POINT: {
             int level = (int)(lod + 0.5f);  // lod > 0: the cut is the floor
@@ -455,13 +457,91 @@ struct StageTriangle {
     bool qIsW[kStageCount];
 };
 
-// Perspective-correct barycentric weights of vertices 1 and 2 at a pixel position.
-inline void Weights(const StageTriangle& t, double fx, double fy, double* b1, double* b2, double* w) {
-    double q = t.q.At(fx, fy);
-    double inv = q != 0.0 ? 1.0 / q : 0.0;
-    *b1 = t.r1.At(fx, fy) * inv;
-    *b2 = t.r2.At(fx, fy) * inv;
-    *w = inv;
+// The values of a row's pixels, a batch at a time: each computed with the same double
+// operations in the same order as for one pixel, two pixels to an SSE2 register (no fused
+// multiply-adds on this path), so every value is the one a pixel alone would get.
+constexpr int kBatch = 32;  // even: the last pair may run one pixel past the span
+
+struct SpanValues {
+    // Perspective-correct barycentric weights of vertices 1 and 2, and 1/w.
+    alignas(16) double b1[kBatch], b2[kBatch], w[kBatch];
+    // Per stage that samples a 2D texture: its position (after the projective divide) and
+    // the square of the longer texel step of a pixel along x or y.
+    alignas(16) double u[kStageCount][kBatch], v[kStageCount][kBatch], rho2[kStageCount][kBatch];
+};
+
+// Plane2::At() for the pixel pair at fx (both lanes) and fy.
+inline __m128d PlanePair(const Plane2& p, __m128d fx, __m128d fy) {
+    return _mm_add_pd(_mm_add_pd(_mm_set1_pd(p.c), _mm_mul_pd(fx, _mm_set1_pd(p.dx))), _mm_mul_pd(fy, _mm_set1_pd(p.dy)));
+}
+
+// q != 0 ? 1 / q : 0 on both lanes (a NaN q gives NaN, as the scalar test does).
+inline __m128d ReciprocalPair(__m128d q) {
+    return _mm_and_pd(_mm_cmpneq_pd(q, _mm_setzero_pd()), _mm_div_pd(_mm_set1_pd(1.0), q));
+}
+
+// b1, b2 and 1/w of n pixels from fx0 on along the row fy.
+inline void SpanWeights(const StageTriangle& t, double fx0, double fy, int n, SpanValues* out) {
+    __m128d fx = _mm_add_pd(_mm_set1_pd(fx0), _mm_set_pd(1.0, 0.0));
+    const __m128d fyv = _mm_set1_pd(fy), two = _mm_set1_pd(2.0);
+    for (int i = 0; i < n; i += 2, fx = _mm_add_pd(fx, two)) {
+        const __m128d inv = ReciprocalPair(PlanePair(t.q, fx, fyv));
+        _mm_store_pd(out->b1 + i, _mm_mul_pd(PlanePair(t.r1, fx, fyv), inv));
+        _mm_store_pd(out->b2 + i, _mm_mul_pd(PlanePair(t.r2, fx, fyv), inv));
+        _mm_store_pd(out->w + i, inv);
+    }
+}
+
+// A stage's texture position at n pixels, and with needsLod the footprint in a texture
+// w x h: the texel steps along x and y follow from the planes' steps,
+// d(U/Q) = (dU - (U/Q) dQ) / Q.
+inline void SpanCoords(const StageTriangle& t, int stage, double fx0, double fy, int n, double w, double h,
+                       bool needsLod, SpanValues* out) {
+    const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
+    const bool qIsW = t.qIsW[stage];
+    __m128d fx = _mm_add_pd(_mm_set1_pd(fx0), _mm_set_pd(1.0, 0.0));
+    const __m128d fyv = _mm_set1_pd(fy), two = _mm_set1_pd(2.0);
+    const __m128d udx = _mm_set1_pd(pu.dx), vdx = _mm_set1_pd(pv.dx), qdx = _mm_set1_pd(pq.dx);
+    const __m128d udy = _mm_set1_pd(pu.dy), vdy = _mm_set1_pd(pv.dy), qdy = _mm_set1_pd(pq.dy);
+    const __m128d wv = _mm_set1_pd(w), hv = _mm_set1_pd(h);
+    for (int i = 0; i < n; i += 2, fx = _mm_add_pd(fx, two)) {
+        const __m128d inv = qIsW ? _mm_load_pd(out->w + i) : ReciprocalPair(PlanePair(pq, fx, fyv));
+        const __m128d u = _mm_mul_pd(PlanePair(pu, fx, fyv), inv), v = _mm_mul_pd(PlanePair(pv, fx, fyv), inv);
+        _mm_store_pd(out->u[stage] + i, u);
+        _mm_store_pd(out->v[stage] + i, v);
+        if (!needsLod) continue;
+        // ((dU - u dQ) / Q) * size, as for one pixel.
+        auto texels = [&](__m128d d, __m128d c, __m128d dq, __m128d size) {
+            return _mm_mul_pd(_mm_mul_pd(_mm_sub_pd(d, _mm_mul_pd(c, dq)), inv), size);
+        };
+        const __m128d dux = texels(udx, u, qdx, wv), dvx = texels(vdx, v, qdx, hv);
+        const __m128d duy = texels(udy, u, qdy, wv), dvy = texels(vdy, v, qdy, hv);
+        const __m128d alongX = _mm_add_pd(_mm_mul_pd(dux, dux), _mm_mul_pd(dvx, dvx));
+        const __m128d alongY = _mm_add_pd(_mm_mul_pd(duy, duy), _mm_mul_pd(dvy, dvy));
+        // std::max(alongX, alongY): alongY only where alongX < alongY.
+        const __m128d takeY = _mm_cmplt_pd(alongX, alongY);
+        _mm_store_pd(out->rho2[stage] + i, _mm_or_pd(_mm_and_pd(takeY, alongY), _mm_andnot_pd(takeY, alongX)));
+    }
+}
+
+// The level of detail of a footprint: log2 of the longer texel step.
+inline float LodOf(double rho2) { return rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f; }
+
+// SpanCoords for one pixel (a line's pixels, one at a time), the stage's own q dividing.
+inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, double w, double h, double* u,
+                     double* v, float* lod, bool needsLod) {
+    const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
+    const double q = pq.At(fx, fy);
+    const double inv = q != 0.0 ? 1.0 / q : 0.0;
+    *u = pu.At(fx, fy) * inv;
+    *v = pv.At(fx, fy) * inv;
+    if (!needsLod) {
+        *lod = 0.0f;  // the sample does not depend on it
+        return;
+    }
+    const double dux = (pu.dx - *u * pq.dx) * inv * w, dvx = (pv.dx - *v * pq.dx) * inv * h;
+    const double duy = (pu.dy - *u * pq.dy) * inv * w, dvy = (pv.dy - *v * pq.dy) * inv * h;
+    *lod = LodOf(std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy));
 }
 
 inline double Lerp3(double a0, double a1, double a2, double b1, double b2) { return a0 + b1 * (a1 - a0) + b2 * (a2 - a0); }
@@ -499,39 +579,23 @@ uint32_t ColorAt(uint32_t c0, uint32_t c1, uint32_t c2, double b1, double b2) {
     const int varying = (Channel(varies, 0) != 0) + (Channel(varies, 8) != 0) + (Channel(varies, 16) != 0) +
                         (Channel(varies, 24) != 0);
     if (finite && varying > 1) return ColorAtPacked(c0, c1, c2, b1, b2);
+    auto channelAt = [&](int shift) {
+        double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
+        return (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
+    };
+    if (finite) {  // one channel varies (often the fog factor in the specular alpha)
+        const int shift = Channel(varies, 24) ? 24 : Channel(varies, 16) ? 16 : Channel(varies, 8) ? 8 : 0;
+        return (c0 & ~(0xFFu << shift)) | channelAt(shift);
+    }
     uint32_t out = 0;
     for (int shift = 0; shift < 32; shift += 8) {
         if (Channel(varies, shift) == 0) {
             out |= c0 & (0xFFu << shift);
             continue;
         }
-        double v = Lerp3(Channel(c0, shift), Channel(c1, shift), Channel(c2, shift), b1, b2) + 0.5;
-        out |= (uint32_t)(v <= 0.0 ? 0 : (v >= 255.0 ? 255 : (int)v)) << shift;
+        out |= channelAt(shift);
     }
     return out;
-}
-
-// Texture position of a stage (u, v after the projective divide) at a pixel, and the
-// level of detail of its footprint in a texture w x h: log2 of the longer of the texel
-// steps along x and along y.
-inline void CoordsAt(const StageTriangle& t, int stage, double fx, double fy, double w, double h, double* u,
-                     double* v, float* lod, bool needsLod, double pixelInv) {
-    const Plane2 &pu = t.tu[stage], &pv = t.tv[stage], &pq = t.tq[stage];
-    double inv = pixelInv;
-    if (!t.qIsW[stage]) {
-        double q = pq.At(fx, fy);
-        inv = q != 0.0 ? 1.0 / q : 0.0;
-    }
-    *u = pu.At(fx, fy) * inv;
-    *v = pv.At(fx, fy) * inv;
-    if (!needsLod) {
-        *lod = 0.0f;  // the sample does not depend on it
-        return;
-    }
-    double dux = (pu.dx - *u * pq.dx) * inv * w, dvx = (pv.dx - *v * pq.dx) * inv * h;
-    double duy = (pu.dy - *u * pq.dy) * inv * w, dvy = (pv.dy - *v * pq.dy) * inv * h;
-    double rho2 = std::max(dux * dux + dvx * dvx, duy * duy + dvy * dvy);
-    *lod = rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f;
 }
 
 // A cube texture's face and position on it for the direction (U, V, W) / Q at a pixel, and
@@ -584,8 +648,7 @@ inline void CubeAt(const StageTriangle& t, int stage, double fx, double fy, doub
         double dt = (tSign * dd[tIndex] * ma - tcv * dma) / (ma * ma) * 0.5 * edge;
         return ds * ds + dt * dt;
     };
-    double rho2 = std::max(step(dx), step(dy));
-    *lod = rho2 > 0.0 ? 0.5f * std::log2((float)rho2) : -64.0f;
+    *lod = LodOf(std::max(step(dx), step(dy)));
 }
 
 }  // namespace
@@ -692,6 +755,10 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
 
     if (p.depthWrite || p.stencil.writes)
         for (int py = s.y0; py < s.y1; ++py) target.depthRowUniform[py] = 0;
+    // The stages that sample a 2D texture have their positions computed a batch at a time.
+    bool spanCoords[kStageCount] = {};
+    for (int k = 0; k < stages; ++k) spanCoords[k] = ops[k].readsTexture && views[k].bound && !views[k].cube;
+    SpanValues span;
     RowSpans rows(s, s.y0);
     for (int py = s.y0; py < s.y1; ++py, rows.NextRow()) {
         int xs, xe;
@@ -700,11 +767,20 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
         uint32_t* depthRow = target.depth ? target.depth + (size_t)py * target.depthPitch : nullptr;
         const double fy = py - s.oy;
         for (int px = xs; px < xe; ++px) {
+            const int i = (px - xs) % kBatch;
+            if (i == 0) {
+                const int n = std::min(kBatch, xe - px);
+                const double fx0 = px - s.ox;
+                SpanWeights(tri, fx0, fy, n, &span);
+                for (int k = 0; k < stages; ++k)
+                    if (spanCoords[k])
+                        SpanCoords(tri, k, fx0, fy, n, views[k].level[0].w, views[k].level[0].h, views[k].needsLod,
+                                   &span);
+            }
             uint32_t z = p.depthTest || (fog && tableMode != D3DFOG_NONE) ? DepthFromFixed(PlaneAt(s.depth, s, px, py)) : 0;
             if (earlyDepth && !Compare(p.depthFunc, z, depthRow[px] >> 8)) continue;
             const double fx = px - s.ox;
-            double b1, b2, w;
-            Weights(tri, fx, fy, &b1, &b2, &w);
+            const double b1 = span.b1[i], b2 = span.b2[i], w = span.w[i];
             uint32_t diffuse, specular;
             if (p.flatShade) {
                 diffuse = v0.diffuse;
@@ -733,8 +809,8 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                         CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
                         r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
                     } else {
-                        CoordsAt(tri, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod, w);
-                        r.texture() = sv.sample(sv, sv.level, u, v, lod);  // bound
+                        lod = sv.needsLod ? LodOf(span.rho2[k][i]) : 0.0f;  // else the sample does not depend on it
+                        r.texture() = sv.sample(sv, sv.level, span.u[k][i], span.v[k][i], lod);  // bound
                     }
                 } else {
                     r.texture() = 0xFFFFFFFFu;
@@ -877,7 +953,7 @@ void DrawStageLine(const Pipeline& p, const RenderTarget& target, const StageDra
                     CubeAt(line, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
                     r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
                 } else {
-                    CoordsAt(line, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod, 0.0);
+                    CoordsAt(line, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod);
                     r.texture() = sv.sample(sv, sv.level, u, v, lod);  // bound
                 }
             } else {

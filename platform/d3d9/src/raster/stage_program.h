@@ -29,6 +29,7 @@ struct StageSampler {
     StageLevel level[kStageMaxLevels];
     uint32_t alphaFill = 0;
     DWORD addressU, addressV, border, minFilter, magFilter, mipFilter;
+    bool minLinear = false, magLinear = false;  // the filters' bilinear or nearest sample
     float lodBias;
     int maxLevel;
     bool wrapMaskU, wrapMaskV;  // WRAP on a power-of-two size (every level then is one): a mask
