@@ -202,8 +202,8 @@ TEST_F(MipmapTest, EveryAddressModeOnUAndV) {
                            D3DTADDRESS_MIRRORONCE};
     for (DWORD mode : modes) {
         for (bool alongU : {true, false}) {
-            Sampler(D3DSAMP_ADDRESSU, alongU ? mode : D3DTADDRESS_CLAMP);
-            Sampler(D3DSAMP_ADDRESSV, alongU ? D3DTADDRESS_CLAMP : mode);
+            Sampler(D3DSAMP_ADDRESSU, alongU ? mode : (DWORD)D3DTADDRESS_CLAMP);
+            Sampler(D3DSAMP_ADDRESSV, alongU ? (DWORD)D3DTADDRESS_CLAMP : mode);
             // 12 pixels span three widths of the texture (-1 .. 2): pixel p reads texel p - 4.
             ASSERT_EQ(D3D_OK, m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0));
             ASSERT_EQ(D3D_OK, m_Device->BeginScene());
