@@ -651,6 +651,45 @@ inline void CubeAt(const StageTriangle& t, int stage, double fx, double fy, doub
     *lod = LodOf(std::max(step(dx), step(dy)));
 }
 
+// One pixel through the stages, then the specular add and the fog blend: its colour before
+// the tests and the write. sample(k, sampler) gives the texel of stage k (whose texture is
+// bound); w is the pixel's w, z its depth (for table fog).
+template <typename Sample>
+inline uint32_t ShadePixel(const Pipeline& p, const StageProgram& program, uint32_t diffuse, uint32_t specular,
+                           double w, uint32_t z, Sample sample) {
+    Registers r;
+    r.diffuse() = diffuse;
+    r.current() = diffuse;
+    r.specular() = specular;
+    r.texture() = 0xFFFFFFFFu;
+    r.factor() = program.factor;
+    r.temp() = 0;
+    r.constant() = 0;
+    for (int k = 0; k < program.stages; ++k) {
+        const StageOps& op = program.ops[k];
+        const SamplerView& sv = program.samplers[k];
+        r.texture() = op.readsTexture && sv.bound ? sample(k, sv) : 0xFFFFFFFFu;
+        r.constant() = op.constant;
+        const uint32_t out = op.packed ? RunPackedStage(op, r) : RunStage(op, r, sv.bound);
+        if (op.result == D3DTA_TEMP) r.temp() = out;
+        else r.current() = out;
+    }
+    uint32_t color = r.current();
+    if (p.specular) color = AddSaturated(color, specular & 0xFFFFFFu);
+    if (program.fog) {
+        float f;
+        if (program.tableMode != D3DFOG_NONE) {
+            const float d = program.draw.projectionW ? (float)w : (float)z / 16777215.0f;
+            f = FogFactorAt(program.tableMode, program.render, d);
+        } else {
+            f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
+        }
+        const uint32_t f8 = RoundNonNegative(f * 255.0f);
+        color = (color & 0xFF000000u) | (FogBlendPacked(color, program.fogColor, f8) & 0xFFFFFFu);
+    }
+    return color;
+}
+
 }  // namespace
 
 StageProgram::StageProgram(const StageDraw& d, const DWORD* r) : draw(d), render(r), stages(d.stages) {
@@ -744,10 +783,8 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
     const int stages = program.stages;
     const StageOps* ops = program.ops;
     const SamplerView* views = program.samplers;
-    const uint32_t factor = program.factor;
     const bool fog = program.fog;
     const DWORD tableMode = program.tableMode;
-    const uint32_t fogColor = program.fogColor;
     const bool earlyDepth = p.depthTest && !p.alphaTest && !p.stencil.enabled;
     // No alpha test, stencil or blend and every channel written: a pixel past the early
     // depth test is stored as it is (what WritePixel would do).
@@ -790,51 +827,17 @@ void DrawStageTriangle(const Pipeline& p, const RenderTarget& target, const Stag
                 specular = ColorAt(v0.specular, v1.specular, v2.specular, b1, b2);
             }
 
-            Registers r;
-            r.diffuse() = diffuse;
-            r.current() = diffuse;
-            r.specular() = specular;
-            r.texture() = 0xFFFFFFFFu;
-            r.factor() = factor;
-            r.temp() = 0;
-            r.constant() = 0;
-            for (int k = 0; k < stages; ++k) {
-                const StageOps& op = ops[k];
-                const SamplerView& sv = views[k];
-                if (op.readsTexture && sv.bound) {
+            const uint32_t color = ShadePixel(p, program, diffuse, specular, w, z, [&](int k, const SamplerView& sv) {
+                if (sv.cube) {
                     double u, v;
                     float lod;
-                    if (sv.cube) {
-                        int face;
-                        CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
-                        r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
-                    } else {
-                        lod = sv.needsLod ? LodOf(span.rho2[k][i]) : 0.0f;  // else the sample does not depend on it
-                        r.texture() = sv.sample(sv, sv.level, span.u[k][i], span.v[k][i], lod);  // bound
-                    }
-                } else {
-                    r.texture() = 0xFFFFFFFFu;
+                    int face;
+                    CubeAt(tri, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
+                    return SampleMip(sv, sv.face[face], u, v, lod);
                 }
-                r.constant() = op.constant;
-                uint32_t out = op.packed ? RunPackedStage(op, r) : RunStage(op, r, sv.bound);
-                if (op.result == D3DTA_TEMP) r.temp() = out;
-                else r.current() = out;
-            }
-            uint32_t color = r.current();
-            if (p.specular) {
-                color = AddSaturated(color, specular & 0xFFFFFFu);
-            }
-            if (fog) {
-                float f;
-                if (tableMode != D3DFOG_NONE) {
-                    float d = draw.projectionW ? (float)w : (float)z / 16777215.0f;
-                    f = FogFactorAt(tableMode, render, d);
-                } else {
-                    f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
-                }
-                uint32_t f8 = RoundNonNegative(f * 255.0f);
-                color = (color & 0xFF000000u) | (FogBlendPacked(color, fogColor, f8) & 0xFFFFFFu);
-            }
+                const float lod = sv.needsLod ? LodOf(span.rho2[k][i]) : 0.0f;  // else the sample does not depend on it
+                return sv.sample(sv, sv.level, span.u[k][i], span.v[k][i], lod);
+            });
             if (plainWrite && (earlyDepth || !p.depthTest)) {
                 if (p.depthTest && p.depthWrite) depthRow[px] = (z << 8) | (depthRow[px] & 0xFF);
                 row[px] = color;
@@ -905,13 +908,6 @@ void DrawStageLine(const Pipeline& p, const RenderTarget& target, const StageDra
     }
 
     const StageProgram program(draw, render);
-    const int stages = program.stages;
-    const StageOps* ops = program.ops;
-    const SamplerView* views = program.samplers;
-    const uint32_t factor = program.factor;
-    const bool fog = program.fog;
-    const DWORD tableMode = program.tableMode;
-    const uint32_t fogColor = program.fogColor;
     const bool earlyDepth = p.depthTest && !p.alphaTest && !p.stencil.enabled;
     const bool writesDepth = p.depthWrite || p.stencil.writes;
 
@@ -934,50 +930,17 @@ void DrawStageLine(const Pipeline& p, const RenderTarget& target, const StageDra
             specular = MixAt(a.specular, b.specular, tp);
         }
 
-        Registers r;
-        r.diffuse() = diffuse;
-        r.current() = diffuse;
-        r.specular() = specular;
-        r.texture() = 0xFFFFFFFFu;
-        r.factor() = factor;
-        r.temp() = 0;
-        r.constant() = 0;
-        for (int k = 0; k < stages; ++k) {
-            const StageOps& op = ops[k];
-            const SamplerView& sv = views[k];
-            if (op.readsTexture && sv.bound) {
-                double u, v;
-                float lod;
-                if (sv.cube) {
-                    int face;
-                    CubeAt(line, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
-                    r.texture() = SampleMip(sv, sv.face[face], u, v, lod);
-                } else {
-                    CoordsAt(line, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod);
-                    r.texture() = sv.sample(sv, sv.level, u, v, lod);  // bound
-                }
-            } else {
-                r.texture() = 0xFFFFFFFFu;
+        const uint32_t color = ShadePixel(p, program, diffuse, specular, w, z, [&](int k, const SamplerView& sv) {
+            double u, v;
+            float lod;
+            if (sv.cube) {
+                int face;
+                CubeAt(line, k, fx, fy, sv.level[0].w, &face, &u, &v, &lod);
+                return SampleMip(sv, sv.face[face], u, v, lod);
             }
-            r.constant() = op.constant;
-            uint32_t out = op.packed ? RunPackedStage(op, r) : RunStage(op, r, sv.bound);
-            if (op.result == D3DTA_TEMP) r.temp() = out;
-            else r.current() = out;
-        }
-        // Specular and fog as the triangles add and blend them.
-        uint32_t color = r.current();
-        if (p.specular) color = AddSaturated(color, specular & 0xFFFFFFu);
-        if (fog) {
-            float f;
-            if (tableMode != D3DFOG_NONE) {
-                float d = draw.projectionW ? (float)w : (float)z / 16777215.0f;
-                f = FogFactorAt(tableMode, render, d);
-            } else {
-                f = (float)(specular >> 24) / 255.0f;  // vertex fog, or the factor the vertices bring
-            }
-            uint32_t f8 = RoundNonNegative(f * 255.0f);
-            color = (color & 0xFF000000u) | (FogBlendPacked(color, fogColor, f8) & 0xFFFFFFu);
-        }
+            CoordsAt(line, k, fx, fy, sv.level[0].w, sv.level[0].h, &u, &v, &lod, sv.needsLod);
+            return sv.sample(sv, sv.level, u, v, lod);
+        });
         WritePixel(p, target, color, z, target.color + (size_t)py * target.pitch + px, depth, false);
     }
 }
