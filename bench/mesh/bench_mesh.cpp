@@ -90,13 +90,6 @@ IDirect3DTexture9* MakeChecker(IDirect3DDevice9* device, D3DCOLOR a, D3DCOLOR b)
     return texture;
 }
 
-// One drawing thread: its processor time. Several: the wall clock (measure on an idle machine).
-double FrameClockMs(int threads) {
-    timespec ts;
-    clock_gettime(threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
-
 struct Scene {
     ID3DXMesh* mesh = nullptr;
     std::vector<D3DMATERIAL9> materials;
@@ -234,9 +227,9 @@ int RunAnimated(IDirect3DDevice9* device, const char* path, const char* png, int
 
     double animateMs = 0;
     auto drawFrame = [&](int frame) {
-        double t0 = FrameClockMs(threads);
+        double t0 = reference_scene::FrameClockMs(threads);
         model.Advance(1.0 / 60.0);
-        animateMs = FrameClockMs(threads) - t0;
+        animateMs = reference_scene::FrameClockMs(threads) - t0;
         D3DXMATRIX centring, turn, world;
         D3DXMatrixTranslation(&centring, -centre.x, -centre.y, -centre.z);
         D3DXMatrixRotationYawPitchRoll(&turn, -0.5236f + frame * 0.005f, -0.3491f, 0);
@@ -255,9 +248,9 @@ int RunAnimated(IDirect3DDevice9* device, const char* path, const char* png, int
     using Clock = std::chrono::steady_clock;
     auto start = Clock::now();
     for (int frame = 0; fixedFrames ? frame < fixedFrames : Clock::now() - start < std::chrono::seconds(4); ++frame) {
-        double t0 = FrameClockMs(threads);
+        double t0 = reference_scene::FrameClockMs(threads);
         drawFrame(frame);
-        ms.push_back(FrameClockMs(threads) - t0);
+        ms.push_back(reference_scene::FrameClockMs(threads) - t0);
         animate.push_back(animateMs);
     }
     std::sort(ms.begin(), ms.end());
@@ -367,16 +360,7 @@ int main(int argc, char** argv) {
         if (!reference_scene::SavePng(device, argv[2])) std::fprintf(stderr, "cannot write %s\n", argv[2]);
     }
     for (int i = 0; i < 10; ++i) drawFrame(i);  // warm-up
-    std::vector<double> ms;
-    using Clock = std::chrono::steady_clock;
-    auto start = Clock::now();
-    for (int frame = 0; fixedFrames ? frame < fixedFrames : Clock::now() - start < std::chrono::seconds(4); ++frame) {
-        double t0 = FrameClockMs(threads);
-        drawFrame(frame);
-        ms.push_back(FrameClockMs(threads) - t0);
-    }
-    std::sort(ms.begin(), ms.end());
-    double median = ms[ms.size() / 2];
+    const double median = reference_scene::MedianFrameMs(options, drawFrame);
     std::printf("ms_per_frame=%.3f triangles_per_s=%.0f\n", median, scene.mesh->GetNumFaces() / (median / 1000.0));
 
     ReleaseAll(&scene, device, d3d);

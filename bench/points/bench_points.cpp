@@ -9,12 +9,10 @@
 #include "reference_scene.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -31,12 +29,6 @@ DWORD FloatBits(float f) {
     DWORD d;
     std::memcpy(&d, &f, 4);
     return d;
-}
-
-double FrameClockMs(int threads) {
-    timespec ts;
-    clock_gettime(threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
 }
 
 // A soft round spot: white, its alpha falling off from the centre.
@@ -128,17 +120,8 @@ int main(int argc, char** argv) {
         if (!reference_scene::SavePng(device, argv[1])) std::fprintf(stderr, "cannot write %s\n", argv[1]);
     }
     for (int i = 0; i < 10; ++i) DrawFrame(device, spot, &particles, i);  // warm-up
-    std::vector<double> ms;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    for (int frame = 0; options.frames ? frame < options.frames : Clock::now() - start < std::chrono::seconds(4);
-         ++frame) {
-        const double t0 = FrameClockMs(options.threads);
-        DrawFrame(device, spot, &particles, frame);
-        ms.push_back(FrameClockMs(options.threads) - t0);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("particles=%d ms_per_frame=%.3f\n", kParticles, ms[ms.size() / 2]);
+    const double median = reference_scene::MedianFrameMs(options, [&](int frame) { DrawFrame(device, spot, &particles, frame); });
+    std::printf("particles=%d ms_per_frame=%.3f\n", kParticles, median);
     device->SetTexture(0, nullptr);
     spot->Release();
     device->Release();

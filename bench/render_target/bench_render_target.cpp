@@ -9,9 +9,7 @@
 #include "reference_scene.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <string>
 #include <vector>
 
@@ -26,12 +24,6 @@ struct ScreenVertex {
     float u, v;
 };
 constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
-
-double FrameClockMs(int threads) {
-    timespec ts;
-    clock_gettime(threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 IDirect3DTexture9* MakeChecker(IDirect3DDevice9* device) {
     IDirect3DTexture9* t = nullptr;
@@ -151,17 +143,8 @@ int main(int argc, char** argv) {
         if (!reference_scene::SavePng(device, argv[1])) std::fprintf(stderr, "cannot write %s\n", argv[1]);
     }
     for (int i = 0; i < 10; ++i) DrawFrame(device, r, i);  // warm-up
-    std::vector<double> ms;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    for (int frame = 0; options.frames ? frame < options.frames : Clock::now() - start < std::chrono::seconds(4);
-         ++frame) {
-        const double t0 = FrameClockMs(options.threads);
-        DrawFrame(device, r, frame);
-        ms.push_back(FrameClockMs(options.threads) - t0);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("ms_per_frame=%.3f\n", ms[ms.size() / 2]);
+    const double median = reference_scene::MedianFrameMs(options, [&](int frame) { DrawFrame(device, r, frame); });
+    std::printf("ms_per_frame=%.3f\n", median);
     r.Release();
     device->Release();
     d3d->Release();

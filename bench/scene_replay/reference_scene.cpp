@@ -6,6 +6,8 @@
 #include <d3d9_test_hooks.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -141,6 +143,26 @@ void DrawFrame(IDirect3DDevice9* device, const std::vector<Quad>& quads, const s
     }
     device->EndScene();
     device->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
+double FrameClockMs(int threads) {
+    timespec ts;
+    clock_gettime(threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
+}
+
+double MedianFrameMs(const Options& options, const std::function<void(int frame)>& drawFrame) {
+    std::vector<double> ms;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    for (int frame = 0; options.frames ? frame < options.frames : Clock::now() - start < std::chrono::seconds(4);
+         ++frame) {
+        const double t0 = FrameClockMs(options.threads);
+        drawFrame(frame);
+        ms.push_back(FrameClockMs(options.threads) - t0);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 }  // namespace reference_scene

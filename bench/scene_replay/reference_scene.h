@@ -5,6 +5,7 @@
 
 #include <d3d9.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ struct Options {
     int vectors = 512;
 };
 Options TakeOptions(int* argc, char** argv);
+
+// Now in ms for timing a frame: with one drawing thread its processor time (other work on a
+// shared machine does not count), with more the wall clock (measure on an idle machine).
+double FrameClockMs(int threads);
+// The median time of drawFrame(frame) for frame 0, 1, ...: options.frames frames, or as many
+// as fit four seconds.
+double MedianFrameMs(const Options& options, const std::function<void(int frame)>& drawFrame);
 
 // A windowed device whose frames are drawn in memory and shown nowhere (X8R8G8B8, D24S8,
 // no waiting for the display); null on failure.

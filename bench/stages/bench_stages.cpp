@@ -10,11 +10,9 @@
 #include "reference_scene.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <vector>
 
 namespace {
@@ -28,12 +26,6 @@ struct RoomVertex {
     float u1, v1;  // light map, once over each surface
 };
 constexpr DWORD kRoomFvf = D3DFVF_XYZ | D3DFVF_TEX2;
-
-double FrameClockMs(int threads) {
-    timespec ts;
-    clock_gettime(threads == 1 ? CLOCK_THREAD_CPUTIME_ID : CLOCK_MONOTONIC, &ts);
-    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1e6;
-}
 
 DWORD FloatBits(float f) {
     DWORD d;
@@ -180,17 +172,8 @@ int main(int argc, char** argv) {
         if (!reference_scene::SavePng(device, argv[1])) std::fprintf(stderr, "cannot write %s\n", argv[1]);
     }
     for (int i = 0; i < 5; ++i) DrawFrame(device, room, i);  // warm-up
-    std::vector<double> ms;
-    using Clock = std::chrono::steady_clock;
-    const auto start = Clock::now();
-    for (int frame = 0; options.frames ? frame < options.frames : Clock::now() - start < std::chrono::seconds(4);
-         ++frame) {
-        const double t0 = FrameClockMs(options.threads);
-        DrawFrame(device, room, frame);
-        ms.push_back(FrameClockMs(options.threads) - t0);
-    }
-    std::sort(ms.begin(), ms.end());
-    std::printf("ms_per_frame=%.3f\n", ms[ms.size() / 2]);
+    const double median = reference_scene::MedianFrameMs(options, [&](int frame) { DrawFrame(device, room, frame); });
+    std::printf("ms_per_frame=%.3f\n", median);
     light->Release();
     base->Release();
     device->Release();
