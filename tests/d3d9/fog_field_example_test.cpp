@@ -8,11 +8,9 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <vector>
 
 #include "FieldMain.h"
+#include "example_screenshot.h"
 #include "testing/events.h"
 #include "testing/msgbox.h"
 #include "testing/run.h"
@@ -68,10 +66,8 @@ TEST(FogFieldExample, FogLightMapAndEnvironment) {
     EXPECT_GT(farFogged, 100 * 200 / 8) << "the far field fades into the fog";
     EXPECT_GT(fireflies, 100) << "the near fireflies glow";
 
-    std::ifstream in("screenshot_000.png", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3D_OK, D3DXGetImageInfoFromFileInMemory(bytes.data(), (UINT)bytes.size(), &info));
+    ASSERT_EQ(D3D_OK, ScreenshotInfo(&info));
     EXPECT_EQ(800u, info.Width);
     EXPECT_EQ(600u, info.Height);
     EXPECT_EQ("", testing_api::ReadErrorLog());

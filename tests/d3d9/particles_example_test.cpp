@@ -4,11 +4,10 @@
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "ParticleMain.h"
+#include "example_screenshot.h"
 #include "testing/events.h"
 #include "testing/msgbox.h"
 #include "testing/run.h"
@@ -55,10 +54,8 @@ TEST(ParticlesExample, SpritesLinesAndWireframeShowAndMove) {
     EXPECT_GT(background, 800 * 600 / 3) << "lines one pixel wide leave most of the frame clear";
     EXPECT_GT(changed, 1000) << "the particles and the camera move";
 
-    std::ifstream in("screenshot_000.png", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3D_OK, D3DXGetImageInfoFromFileInMemory(bytes.data(), (UINT)bytes.size(), &info));
+    ASSERT_EQ(D3D_OK, ScreenshotInfo(&info));
     EXPECT_EQ(800u, info.Width);
     EXPECT_EQ(600u, info.Height);
     EXPECT_EQ("", testing_api::ReadErrorLog());

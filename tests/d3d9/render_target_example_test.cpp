@@ -5,11 +5,10 @@
 #include <d3dx9.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "TargetMain.h"
+#include "example_screenshot.h"
 #include "testing/events.h"
 #include "testing/msgbox.h"
 #include "testing/run.h"
@@ -65,10 +64,8 @@ TEST(RenderTargetExample, TextureOnTheCubeInTheMirrorAndTheInset) {
     EXPECT_GT(changed, 2000) << "everything turns";
 
     // F12 saved the frame it was pressed after.
-    std::ifstream in("screenshot_000.png", std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     D3DXIMAGE_INFO info{};
-    ASSERT_EQ(D3D_OK, D3DXGetImageInfoFromFileInMemory(bytes.data(), (UINT)bytes.size(), &info));
+    ASSERT_EQ(D3D_OK, ScreenshotInfo(&info));
     EXPECT_EQ(800u, info.Width);
     EXPECT_EQ(600u, info.Height);
     EXPECT_EQ(D3DXIFF_PNG, info.ImageFileFormat);
