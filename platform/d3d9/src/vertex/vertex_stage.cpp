@@ -34,6 +34,7 @@ constexpr float kMinW = 1e-6f;
 constexpr float kGuardPixels = 16000.0f;
 // A triangle clipped by every plane has at most 3 + 7 + 6 corners.
 constexpr int kMaxPolygon = 3 + kPlaneCount + kMaxUserPlanes;
+static_assert(kPlaneCount + kMaxUserPlanes <= 16, "an outcode fits 16 bits");
 
 void Multiply(const D3DMATRIX& a, const D3DMATRIX& b, float out[4][4]) {
     for (int r = 0; r < 4; ++r)
@@ -194,6 +195,7 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
 void VertexStage::Reserve(UINT count) {
     m_Vertices.resize(count);
     m_Projected.resize(count);
+    m_Outcodes.resize(count);
     if (m_Staged) m_Coords.resize(count);
 }
 
@@ -226,6 +228,7 @@ void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT
             out.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
         }
         out.outcode = Outcode(out);
+        m_Outcodes[i] = (uint16_t)out.outcode;
 
         DWORD diffuse = 0xFFFFFFFFu, specular = 0;  // what a format without colours gives
         if (f.diffuse >= 0) std::memcpy(&diffuse, src + f.diffuse, 4);
@@ -501,19 +504,17 @@ int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, Cl
 }
 
 void VertexStage::EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out) {
-    const ClipVertex& va = m_Vertices[a];
-    const ClipVertex& vb = m_Vertices[b];
-    const ClipVertex& vc = m_Vertices[c];
     // Wholly outside one plane: nothing to draw.
-    if (va.outcode & vb.outcode & vc.outcode) return;
-    unsigned any = va.outcode | vb.outcode | vc.outcode;
+    if (m_Outcodes[a] & m_Outcodes[b] & m_Outcodes[c]) return;
+    const unsigned any = m_Outcodes[a] | m_Outcodes[b] | m_Outcodes[c];
     if (any == 0) {
         RasterVertex r[3] = {m_Projected[a], m_Projected[b], m_Projected[c]};
         if (m_FlatShade) r[1].diffuse = r[2].diffuse = r[0].diffuse, r[1].specular = r[2].specular = r[0].specular;
         out->insert(out->end(), r, r + 3);
         return;
     }
-    ClipVertex polygon[kMaxPolygon + 1] = {va, vb, vc};
+    const ClipVertex& va = m_Vertices[a];
+    ClipVertex polygon[kMaxPolygon + 1] = {va, m_Vertices[b], m_Vertices[c]};
     ClipVertex scratch[kMaxPolygon + 1];
     int n = ClipPolygon(polygon, 3, any, scratch);
     if (n < 3) return;

@@ -130,6 +130,9 @@ private:
     D3DVIEWPORT9 m_Viewport{};
     std::vector<ClipVertex> m_Vertices;
     std::vector<RasterVertex> m_Projected;  // of the vertices inside every clip plane
+    // Each vertex's outcode again, packed: what emitting a triangle reads of a vertex that no
+    // plane cuts (with m_Projected), two bytes instead of the whole ClipVertex's line.
+    std::vector<uint16_t> m_Outcodes;
     // The stage path: texture coordinates per stage, and vertex fog.
     bool m_Staged = false;
     TexCoordSetup m_TexCoords{};
