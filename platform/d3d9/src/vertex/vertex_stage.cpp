@@ -193,9 +193,14 @@ void VertexStage::Begin(const VertexStageState& state, const VertexFormat& forma
 }
 
 void VertexStage::Reserve(UINT count) {
-    m_Vertices.resize(count);
-    m_Projected.resize(count);
-    m_Outcodes.resize(count);
+    // Only ever grown: the subsets of a mesh alternate between ranges of other lengths, and
+    // growing a vector within its capacity still clears the new places.
+    if (m_Vertices.size() < count) {
+        m_Vertices.resize(count);
+        m_Projected.resize(count);
+        m_Outcodes.resize(count);
+    }
+    // Clipping appends new corners' coordinates after the draw's own.
     if (m_Staged) m_Coords.resize(count);
 }
 
