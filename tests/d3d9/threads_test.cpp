@@ -105,23 +105,32 @@ protected:
     }
 };
 
+// Three frames on each device: from the second on, the bands are cut where the frame
+// before found the work (see BandCosts), no longer into equal heights.
 TEST_F(ThreadsTest, FramesDoNotDependOnTheNumberOfThreads) {
-    std::vector<uint32_t> color[3], depth[3];
+    constexpr int kFrames = 3;
+    std::vector<uint32_t> color[3][kFrames], depth[3][kFrames];
     for (int threads = 1; threads <= 3; ++threads) {
         SCOPED_TRACE(threads);
         testing_api::SetRasterThreads(threads);
         MakeDevice(320, 240);
-        DrawScene(11);
-        Capture(&color[threads - 1], &depth[threads - 1]);
+        for (int frame = 0; frame < kFrames; ++frame) {
+            DrawScene(11 + frame);
+            Capture(&color[threads - 1][frame], &depth[threads - 1][frame]);
+        }
     }
-    EXPECT_EQ(color[0], color[1]);
-    EXPECT_EQ(color[0], color[2]);
-    EXPECT_EQ(depth[0], depth[1]);
-    EXPECT_EQ(depth[0], depth[2]);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        SCOPED_TRACE(frame);
+        EXPECT_EQ(color[0][frame], color[1][frame]);
+        EXPECT_EQ(color[0][frame], color[2][frame]);
+        EXPECT_EQ(depth[0][frame], depth[1][frame]);
+        EXPECT_EQ(depth[0][frame], depth[2][frame]);
+    }
     // Every path drew something: the frame is neither the clear colour nor one colour.
+    const std::vector<uint32_t>& first = color[0][0];
     int distinct = 0;
-    for (size_t i = 1; i < color[0].size(); ++i) distinct += color[0][i] != color[0][i - 1];
-    EXPECT_GT(distinct, (int)color[0].size() / 4);
+    for (size_t i = 1; i < first.size(); ++i) distinct += first[i] != first[i - 1];
+    EXPECT_GT(distinct, (int)first.size() / 4);
 }
 
 // The triangles of long lists are sorted into the bands of rows they reach. Thin

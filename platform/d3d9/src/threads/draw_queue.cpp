@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "device/texture.h"
 
@@ -19,8 +20,12 @@ void RowsOf(const RECT& clip, float y0, float y1, int* top, int* bottom) {
     *bottom = (int)std::clamp<double>(std::ceil(y1) + 1, clip.top, clip.bottom);
 }
 
-// The first row of band b of `bands` over `rows` rows, counted from the first.
-int BandStart(int rows, int band, int bands) { return (int)((int64_t)rows * band / bands); }
+// A clock for the bands' times, in seconds.
+double Now() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return (double)ts.tv_sec + ts.tv_nsec * 1e-9;
+}
 
 }  // namespace
 
@@ -107,11 +112,14 @@ void DrawQueue::Flush() {
     }
     // More bands than threads, so that a thread that gets no processor time leaves only a
     // small share to the others. Each band draws every draw that reaches it, in order.
-    const int bands = std::min(m_Workers->Count() * kBandsPerThread, kMaxBands);
+    const int threads = std::min(m_Workers->Count(), kMaxBands / kBandsPerThread);
+    const int bands = threads * kBandsPerThread;
     const int rows = bottom - top;
+    m_Costs.Cut(top, rows, threads, kBandsPerThread, &m_BandTops);
     Bin(top, rows, bands);
     m_Workers->Run(bands, [&](int band) {
-        const int bandTop = top + BandStart(rows, band, bands), bandBottom = top + BandStart(rows, band + 1, bands);
+        const double start = Now();
+        const int bandTop = top + m_BandTops[band], bandBottom = top + m_BandTops[band + 1];
         for (size_t i = 0; i < m_Count; ++i) {
             const Entry& e = m_Entries[i];
             RenderTarget t = e.target;
@@ -120,7 +128,9 @@ void DrawQueue::Flush() {
             t.clip.bottom = std::min(e.bottom, bandBottom);
             if (t.clip.top < t.clip.bottom) DrawInBand(i, band, t);
         }
+        m_Costs.Took(band, Now() - start);
     });
+    m_Costs.Learn(m_BandTops);
     Release();
 }
 
@@ -138,7 +148,7 @@ void DrawQueue::Bin(int top, int rows, int bands) {
     if (total == 0) return;
     m_RowBand.resize(rows);
     for (int b = 0; b < bands; ++b)
-        std::fill(m_RowBand.begin() + BandStart(rows, b, bands), m_RowBand.begin() + BandStart(rows, b + 1, bands), (uint8_t)b);
+        std::fill(m_RowBand.begin() + m_BandTops[b], m_RowBand.begin() + m_BandTops[b + 1], (uint8_t)b);
     // Finding the bands costs a fraction of drawing: shared out only where it is long
     // enough to be worth waking the helpers for.
     const int parts = total >= kShareBinning ? m_Workers->Count() * kBandsPerThread : 1;

@@ -14,6 +14,7 @@
 #include "device/device_states.h"
 #include "raster/raster.h"
 #include "raster/stage_path.h"
+#include "band_costs.h"
 #include "workers.h"
 
 namespace d3d9impl {
@@ -87,6 +88,8 @@ private:
     static constexpr uint16_t kNoBand = 0xFFFF;
     static constexpr int kMaxBands = 255;  // a band's number fits a byte, kNoBand's none
     std::vector<uint16_t> m_TriangleBands;
+    BandCosts m_Costs;
+    std::vector<int> m_BandTops;     // the first row of each band of the flush, then its end
     std::vector<uint8_t> m_RowBand;  // the band of each row of the flush, counted from its first
     std::vector<size_t> m_BinnedFrom;
     // A cache line each: the threads fill their bands' lists side by side.
