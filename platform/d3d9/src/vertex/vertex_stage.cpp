@@ -348,31 +348,8 @@ void VertexStage::EmitLine(uint32_t a, uint32_t b, std::vector<RasterVertex>* ou
             else t1 = std::min(t1, t);
         }
         if (!(t0 < t1)) return;
-        const ClipVertex& va = m_Vertices[a];
-        const ClipVertex& vb = m_Vertices[b];
-        auto lerp = [&](float t, ClipVertex* c) {
-            c->x = va.x + (vb.x - va.x) * t;
-            c->y = va.y + (vb.y - va.y) * t;
-            c->z = va.z + (vb.z - va.z) * t;
-            c->w = va.w + (vb.w - va.w) * t;
-            for (int k = 0; k < 4; ++k) c->diffuse[k] = va.diffuse[k] + (vb.diffuse[k] - va.diffuse[k]) * t;
-            for (int k = 0; k < 3; ++k) c->specular[k] = va.specular[k] + (vb.specular[k] - va.specular[k]) * t;
-            c->u = va.u + (vb.u - va.u) * t;
-            c->v = va.v + (vb.v - va.v) * t;
-            c->fog = va.fog + (vb.fog - va.fog) * t;
-            if (m_Staged) {
-                // The cut end's stage coordinates, linear in clip space as the rest.
-                StageCoords mixed;
-                const StageCoords& ca = m_Coords[va.ext];
-                const StageCoords& cb = m_Coords[vb.ext];
-                for (int k = 0; k < kStageCount; ++k)
-                    for (int e = 0; e < 4; ++e) mixed.t[k][e] = ca.t[k][e] + (cb.t[k][e] - ca.t[k][e]) * t;
-                c->ext = (uint32_t)m_Coords.size();
-                m_Coords.push_back(mixed);
-            }
-        };
-        if (t0 > 0.0f) lerp(t0, &ends[0]);
-        if (t1 < 1.0f) lerp(t1, &ends[1]);
+        if (t0 > 0.0f) ends[0] = Between(m_Vertices[a], m_Vertices[b], t0);
+        if (t1 < 1.0f) ends[1] = Between(m_Vertices[a], m_Vertices[b], t1);
     }
     // Flat shading keeps the colours of the line's first vertex, wherever the clip cut it.
     if (m_FlatShade) {
@@ -459,8 +436,34 @@ RasterVertex VertexStage::Project(const ClipVertex& c) const {
     return r;
 }
 
-// Sutherland-Hodgman against each plane named in `planes`; attributes are linear in clip
-// space, so the new corners interpolate them there. Returns the corners left.
+// The point at t along a to b; attributes are linear in clip space, so it interpolates
+// them there (the stage path's coordinates too, as a new entry).
+VertexStage::ClipVertex VertexStage::Between(const ClipVertex& a, const ClipVertex& b, float t) {
+    ClipVertex c = a;
+    c.x = a.x + (b.x - a.x) * t;
+    c.y = a.y + (b.y - a.y) * t;
+    c.z = a.z + (b.z - a.z) * t;
+    c.w = a.w + (b.w - a.w) * t;
+    for (int k = 0; k < 4; ++k) c.diffuse[k] = a.diffuse[k] + (b.diffuse[k] - a.diffuse[k]) * t;
+    for (int k = 0; k < 3; ++k) c.specular[k] = a.specular[k] + (b.specular[k] - a.specular[k]) * t;
+    c.u = a.u + (b.u - a.u) * t;
+    c.v = a.v + (b.v - a.v) * t;
+    c.fog = a.fog + (b.fog - a.fog) * t;
+    c.outcode = 0;
+    if (m_Staged) {
+        StageCoords mixed;
+        const StageCoords& ca = m_Coords[a.ext];
+        const StageCoords& cb = m_Coords[b.ext];
+        for (int k = 0; k < kStageCount; ++k)
+            for (int e = 0; e < 4; ++e) mixed.t[k][e] = ca.t[k][e] + (cb.t[k][e] - ca.t[k][e]) * t;
+        c.ext = (uint32_t)m_Coords.size();
+        m_Coords.push_back(mixed);
+    }
+    return c;
+}
+
+// Sutherland-Hodgman against each plane named in `planes`, new corners made by Between.
+// Returns the corners left.
 int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch) {
     ClipVertex* in = polygon;
     ClipVertex* out = scratch;
@@ -476,28 +479,7 @@ int VertexStage::ClipPolygon(ClipVertex* polygon, int count, unsigned planes, Cl
             if ((da >= 0.0f) != (db >= 0.0f)) {
                 float t = da / (da - db);
                 if (!std::isfinite(t)) continue;
-                ClipVertex& c = out[n++];
-                c.x = a.x + (b.x - a.x) * t;
-                c.y = a.y + (b.y - a.y) * t;
-                c.z = a.z + (b.z - a.z) * t;
-                c.w = a.w + (b.w - a.w) * t;
-                for (int k = 0; k < 4; ++k) c.diffuse[k] = a.diffuse[k] + (b.diffuse[k] - a.diffuse[k]) * t;
-                for (int k = 0; k < 3; ++k) c.specular[k] = a.specular[k] + (b.specular[k] - a.specular[k]) * t;
-                c.u = a.u + (b.u - a.u) * t;
-                c.v = a.v + (b.v - a.v) * t;
-                c.fog = a.fog + (b.fog - a.fog) * t;
-                c.ext = a.ext;
-                if (m_Staged) {
-                    // The new corner's stage coordinates, linear in clip space as the rest.
-                    StageCoords mixed;
-                    const StageCoords& ca = m_Coords[a.ext];
-                    const StageCoords& cb = m_Coords[b.ext];
-                    for (int k = 0; k < kStageCount; ++k)
-                        for (int e = 0; e < 4; ++e) mixed.t[k][e] = ca.t[k][e] + (cb.t[k][e] - ca.t[k][e]) * t;
-                    c.ext = (uint32_t)m_Coords.size();
-                    m_Coords.push_back(mixed);
-                }
-                c.outcode = 0;
+                out[n++] = Between(a, b, t);
             }
         }
         count = n;

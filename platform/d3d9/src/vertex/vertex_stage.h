@@ -109,6 +109,7 @@ private:
                      const float* blendedN, DWORD specular, UINT i);
     float Distance(const ClipVertex& v, int plane) const;
     RasterVertex Project(const ClipVertex& v) const;
+    ClipVertex Between(const ClipVertex& a, const ClipVertex& b, float t);
     int ClipPolygon(ClipVertex* polygon, int count, unsigned planes, ClipVertex* scratch);
     float PointSize(const uint8_t* src, const float p[3], const float* cameraPosition) const;
 
