@@ -67,6 +67,23 @@ protected:
         return Pixel(middle, middle);
     }
 
+    // A 4x4 texture with two levels (so that draws take the mipmapped stage path), level 0
+    // holding texel(x, y), bound to stage 0 in place of the chain; the caller releases it.
+    template <typename Texel>
+    IDirect3DTexture9* BindSmallTexture(Texel texel) {
+        IDirect3DTexture9* texture = nullptr;
+        EXPECT_EQ(D3D_OK, m_Device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
+        if (!texture) return nullptr;
+        D3DLOCKED_RECT locked;
+        EXPECT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 4; ++x)
+                reinterpret_cast<uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] = texel(x, y);
+        EXPECT_EQ(D3D_OK, texture->UnlockRect(0));
+        EXPECT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+        return texture;
+    }
+
     IDirect3DTexture9* m_Texture = nullptr;
 };
 
@@ -186,16 +203,9 @@ int Addressed(DWORD mode, int i, int n) {
 TEST_F(MipmapTest, EveryAddressModeOnUAndV) {
     // A 4x4 texture with two levels (so that the draw takes the mipmapped stage path):
     // texel (x, y) of level 0 has blue 16 (x + 1) and green 16 (y + 1).
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x)
-            reinterpret_cast<uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] =
-                0xFF000000u | (uint32_t)(16 * (y + 1)) << 8 | (uint32_t)(16 * (x + 1));
-    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
-    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    IDirect3DTexture9* texture = BindSmallTexture(
+        [](int x, int y) { return 0xFF000000u | (uint32_t)(16 * (y + 1)) << 8 | (uint32_t)(16 * (x + 1)); });
+    ASSERT_NE(nullptr, texture);
     const D3DCOLOR border = 0xFFAA0000;
     Sampler(D3DSAMP_BORDERCOLOR, border);
     const DWORD modes[] = {D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR, D3DTADDRESS_CLAMP, D3DTADDRESS_BORDER,
@@ -235,17 +245,11 @@ TEST_F(MipmapTest, BilinearWeightsUnderEachAddressingOfBothAxes) {
     // A 4x4 texture with two levels (the mipmapped stage path), magnified four times over a
     // 16x16 square: pixel p samples at texel position (p + 0.5) / 4 - 0.5, so its weights
     // step in eighths and its left/top texel is addressed outside the texture at the edges.
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
     auto texel = [](int x, int y) {
         return 0xFF000000u | (uint32_t)((x * 61 + y * 29) % 256) << 16 | (uint32_t)(y * 80) << 8 | (uint32_t)(x * 80);
     };
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] = texel(x, y);
-    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
-    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    IDirect3DTexture9* texture = BindSmallTexture(texel);
+    ASSERT_NE(nullptr, texture);
     Sampler(D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
     Sampler(D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     const D3DCOLOR border = 0xFF20E040;
@@ -294,15 +298,9 @@ TEST_F(MipmapTest, MagnificationAndMinificationFiltersEachApplyOnTheirSide) {
     // the point mip filter rounds to level 0 (pixel 0 samples at texel 0.167). The nearest
     // sample is the texel whose centre is nearest; the bilinear one mixes texels 0 and 1 of
     // both axes.
-    IDirect3DTexture9* texture = nullptr;
-    ASSERT_EQ(D3D_OK, m_Device->CreateTexture(4, 4, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr));
     auto texel = [](int x, int y) { return 0xFF000040u | (uint32_t)(x * 60) << 16 | (uint32_t)(y * 60) << 8; };
-    D3DLOCKED_RECT locked;
-    ASSERT_EQ(D3D_OK, texture->LockRect(0, &locked, nullptr, 0));
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 4; ++x) reinterpret_cast<uint32_t*>(static_cast<char*>(locked.pBits) + y * locked.Pitch)[x] = texel(x, y);
-    ASSERT_EQ(D3D_OK, texture->UnlockRect(0));
-    ASSERT_EQ(D3D_OK, m_Device->SetTexture(0, texture));
+    IDirect3DTexture9* texture = BindSmallTexture(texel);
+    ASSERT_NE(nullptr, texture);
     struct Case {
         float size;
         int pixel;
