@@ -176,6 +176,70 @@ TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
     }
 }
 
+// Long 3D draws are clipped and projected in runs on every thread: drawn without a depth
+// test, each later triangle over the earlier ones, the runs must come out in their order,
+// whatever the primitive type, shading, indices (some naming no vertex of the range) and the
+// near plane cutting triangles at a run's ends.
+TEST_F(ThreadsTest, LongDrawsKeepTheOrderOfTheirTrianglesOnEveryThread) {
+    struct ColoredVertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
+    struct Case {
+        const char* name;
+        D3DPRIMITIVETYPE type;
+        bool indexed;
+        D3DSHADEMODE shade;
+    };
+    const Case cases[] = {{"list", D3DPT_TRIANGLELIST, false, D3DSHADE_GOURAUD},
+                          {"strip, flat", D3DPT_TRIANGLESTRIP, false, D3DSHADE_FLAT},
+                          {"indexed list", D3DPT_TRIANGLELIST, true, D3DSHADE_GOURAUD},
+                          {"indexed fan, flat", D3DPT_TRIANGLEFAN, true, D3DSHADE_FLAT}};
+    constexpr UINT kTriangles = 5000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::srand(7);
+        auto frand = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / RAND_MAX; };
+        std::vector<ColoredVertex> v(c.type == D3DPT_TRIANGLELIST ? 3 * kTriangles : kTriangles + 2);
+        for (ColoredVertex& p : v)
+            p = ColoredVertex{frand(-9, 9), frand(-7, 7), frand(-1, 12), 0xFF000000u | ((uint32_t)std::rand() & 0xFFFFFF)};
+        std::vector<uint16_t> indices;
+        for (size_t k = 0; c.indexed && k < v.size(); ++k)
+            indices.push_back(k % 997 == 5 ? (uint16_t)v.size() : (uint16_t)((k * 7919) % v.size()));
+        std::vector<uint32_t> color[3];
+        for (int threads = 1; threads <= 3; ++threads) {
+            testing_api::SetRasterThreads(threads);
+            MakeDevice(320, 240);
+            D3DMATRIX id{}, proj{};
+            id._11 = id._22 = id._33 = id._44 = 1.0f;
+            proj._11 = 0.75f;
+            proj._22 = 1.0f;
+            proj._33 = 100.0f / 99.0f;
+            proj._34 = 1.0f;
+            proj._43 = -100.0f / 99.0f;
+            m_Device->SetTransform(D3DTS_WORLD, &id);
+            m_Device->SetTransform(D3DTS_VIEW, &id);
+            m_Device->SetTransform(D3DTS_PROJECTION, &proj);
+            m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
+            m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+            m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+            m_Device->SetRenderState(D3DRS_SHADEMODE, c.shade);
+            m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            ASSERT_EQ(D3D_OK, m_Device->BeginScene());
+            m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+            if (c.indexed)
+                ASSERT_EQ(D3D_OK, m_Device->DrawIndexedPrimitiveUP(c.type, 0, (UINT)v.size(), kTriangles, indices.data(),
+                                                                   D3DFMT_INDEX16, v.data(), sizeof v[0]));
+            else
+                ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(c.type, kTriangles, v.data(), sizeof v[0]));
+            m_Device->EndScene();
+            color[threads - 1] = Pixels();
+        }
+        EXPECT_EQ(color[0], color[1]);
+        EXPECT_EQ(color[0], color[2]);
+    }
+}
+
 TEST_F(ThreadsTest, ResetAndLossBetweenThreadedDrawsLoseNothing) {
     std::vector<uint32_t> expected, expectedDepth, color, depth;
     testing_api::SetRasterThreads(1);

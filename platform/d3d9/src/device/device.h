@@ -182,6 +182,9 @@ private:
     // Transforms and lights the draw's vertices in the vertex stage.
     // usedOnly: of an indexed draw, only the vertices that its indices name.
     void TransformVertices(const DrawCall& call, const VertexFormat& format, bool pointSizes, bool usedOnly = false);
+    // Clips and projects triangles begin .. end - 1 of an untransformed draw (processed by
+    // the vertex stage) and appends what is left of them to *out.
+    void EmitTriangles(const DrawCall& call, UINT begin, UINT end, std::vector<RasterVertex>* out);
     // Marks in m_UsedVertices the vertices that an indexed triangle draw names; [*begin, *end)
     // the run they lie in.
     void MarkUsedVertices(const DrawCall& call, UINT* begin, UINT* end);
@@ -197,6 +200,8 @@ private:
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;
+    // Draws with fewer triangles than this clip and project them on the calling thread.
+    static constexpr UINT kSplitTriangles = 2048;
     // Stream 0 and the indices unset (ReleaseStreams), or stream 0 alone (UnsetStream).
     void ReleaseStreams();
     void UnsetStream();
@@ -266,6 +271,7 @@ private:
     std::vector<RasterVertex> m_Vertices;  // decoded vertices, kept to avoid allocating per draw
     std::vector<RasterVertex> m_Triangles;  // triangles as a list, three vertices each
     std::vector<uint8_t> m_UsedVertices;    // see MarkUsedVertices
+    std::vector<std::vector<RasterVertex>> m_PartTriangles;  // a draw's triangles, emitted in runs
     std::vector<RasterVertex> m_Primitives;  // points as squares, lines or triangle edges
     std::vector<float> m_PointSizes;         // of the decoded pre-transformed vertices
     DWORD m_UnculledRender[kRenderStateCount] = {};

@@ -206,14 +206,14 @@ struct IndexReader {
     }
 };
 
-// Calls emit(a, b, c) with the corner numbers of every triangle of a list, strip or fan,
+// Calls emit(a, b, c) with the corner numbers of triangles begin .. end - 1 of a list, strip or fan,
 // each in the winding of the first. With flatFirst the corners are rotated so that the
 // vertex whose colour flat shading takes comes first (strip triangle i: vertex i; fan
 // triangle i: vertex i + 1); otherwise a strip's odd triangles are taken in reverse and a
 // fan's start at its centre.
 template <typename Emit>
-void ForEachTriangle(D3DPRIMITIVETYPE type, UINT primitives, bool flatFirst, Emit emit) {
-    for (UINT i = 0; i < primitives; ++i) {
+void ForEachTriangle(D3DPRIMITIVETYPE type, UINT begin, UINT end, bool flatFirst, Emit emit) {
+    for (UINT i = begin; i < end; ++i) {
         switch (type) {
             case D3DPT_TRIANGLELIST: emit(3 * i, 3 * i + 1, 3 * i + 2); break;
             case D3DPT_TRIANGLESTRIP:
@@ -324,7 +324,7 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
     // drops its triangle instead of reading elsewhere.
     IndexReader index{call.indices, call.index32};
     m_Triangles.clear();
-    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
+    ForEachTriangle(call.type, 0, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
         uint32_t ia = index(a) - call.firstVertex, ib = index(b) - call.firstVertex, ic = index(c) - call.firstVertex;
         if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
         m_Triangles.insert(m_Triangles.end(), {m_Vertices[ia], m_Vertices[ib], m_Vertices[ic]});
@@ -335,9 +335,32 @@ HRESULT Device::DrawPretransformed(const DrawCall& call, const VertexFormat& for
 
 HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& format) {
     TransformVertices(call, format, false, true);
+    // Many triangles are clipped and projected on all the threads, each a run of them into a
+    // list of its own, queued in the order of the runs. Not on the stage path: its clipping
+    // adds to the draw's one table of stage coordinates.
+    if (m_Workers->Count() > 1 && !m_StagedDraw && call.primitiveCount >= kSplitTriangles) {
+        const int parts = m_Workers->Count() * kBandsPerThread;
+        m_PartTriangles.resize(parts);
+        const UINT count = call.primitiveCount;
+        m_Workers->Run(parts, [&](int part) {
+            m_PartTriangles[part].clear();
+            EmitTriangles(call, (UINT)((uint64_t)count * part / parts), (UINT)((uint64_t)count * (part + 1) / parts),
+                          &m_PartTriangles[part]);
+        });
+        const RasterStates states = States();
+        for (std::vector<RasterVertex>& triangles : m_PartTriangles) Rasterize(D3DPT_TRIANGLELIST, &triangles, states);
+        return D3D_OK;
+    }
     m_Triangles.clear();
+    EmitTriangles(call, 0, call.primitiveCount, &m_Triangles);
+    if (m_StagedDraw) m_VertexStage.TakeCoords(&m_StageDraw.coords);
+    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
+    return D3D_OK;
+}
+
+void Device::EmitTriangles(const DrawCall& call, UINT begin, UINT end, std::vector<RasterVertex>* out) {
     IndexReader index{call.indices, call.index32};
-    ForEachTriangle(call.type, call.primitiveCount, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
+    ForEachTriangle(call.type, begin, end, m_States.render[D3DRS_SHADEMODE] == D3DSHADE_FLAT, [&](UINT a, UINT b, UINT c) {
         uint32_t ia = a, ib = b, ic = c;
         if (call.indices) {
             ia = index(a) - call.firstVertex;
@@ -345,11 +368,8 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
             ic = index(c) - call.firstVertex;
             if (ia >= call.vertexCount || ib >= call.vertexCount || ic >= call.vertexCount) return;
         }
-        m_VertexStage.EmitTriangle(ia, ib, ic, &m_Triangles);
+        m_VertexStage.EmitTriangle(ia, ib, ic, out);
     });
-    if (m_StagedDraw) m_VertexStage.TakeCoords(&m_StageDraw.coords);
-    Rasterize(D3DPT_TRIANGLELIST, &m_Triangles, States());
-    return D3D_OK;
 }
 
 void Device::MarkUsedVertices(const DrawCall& call, UINT* begin, UINT* end) {
