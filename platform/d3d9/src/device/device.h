@@ -196,7 +196,9 @@ private:
     RasterStates States();
     void PrepareStageDraw();
     // Draws the vertices now or queues them (taking them over: see DrawQueue::Add).
-    void Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states);
+    // extent: DrawQueue::ExtentOf(*vertices) when it is known.
+    void Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states,
+                   const DrawQueue::Extent* extent = nullptr);
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;
@@ -272,6 +274,7 @@ private:
     std::vector<RasterVertex> m_Triangles;  // triangles as a list, three vertices each
     std::vector<uint8_t> m_UsedVertices;    // see MarkUsedVertices
     std::vector<std::vector<RasterVertex>> m_PartTriangles;  // a draw's triangles, emitted in runs
+    std::vector<DrawQueue::Extent> m_PartExtents;             // and the box of each run
     std::vector<RasterVertex> m_Primitives;  // points as squares, lines or triangle edges
     std::vector<float> m_PointSizes;         // of the decoded pre-transformed vertices
     DWORD m_UnculledRender[kRenderStateCount] = {};

@@ -29,8 +29,19 @@ double Now() {
 
 }  // namespace
 
+DrawQueue::Extent DrawQueue::ExtentOf(const std::vector<RasterVertex>& vertices) {
+    Extent box{vertices[0].x, vertices[0].x, vertices[0].y, vertices[0].y};
+    for (const RasterVertex& v : vertices) {
+        box.x0 = std::min(box.x0, v.x);
+        box.x1 = std::max(box.x1, v.x);
+        box.y0 = std::min(box.y0, v.y);
+        box.y1 = std::max(box.y1, v.y);
+    }
+    return box;
+}
+
 void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
-                    std::vector<RasterVertex>* taken, std::vector<StageCoords>* stageCoords) {
+                    std::vector<RasterVertex>* taken, std::vector<StageCoords>* stageCoords, const Extent* extent) {
     if (taken->empty()) return;
     if (m_Count == kMaxEntries || m_Vertices + taken->size() > kMaxVertices) Flush();
     if (m_Count == m_Entries.size()) m_Entries.emplace_back();  // may throw: nothing is queued then
@@ -66,15 +77,9 @@ void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DP
     }
     e.type = type;
 
-    float x0 = vertices[0].x, x1 = x0, y0 = vertices[0].y, y1 = y0;
-    for (const RasterVertex& v : vertices) {
-        x0 = std::min(x0, v.x);
-        x1 = std::max(x1, v.x);
-        y0 = std::min(y0, v.y);
-        y1 = std::max(y1, v.y);
-    }
-    RowsOf(target.clip, y0, y1, &e.top, &e.bottom);
-    double w = std::min<double>(x1, target.clip.right) - std::max<double>(x0, target.clip.left);
+    const Extent box = extent ? *extent : ExtentOf(vertices);
+    RowsOf(target.clip, box.y0, box.y1, &e.top, &e.bottom);
+    double w = std::min<double>(box.x1, target.clip.right) - std::max<double>(box.x0, target.clip.left);
     double h = e.bottom - e.top;
     e.pixels = w > 0 && h > 0 ? w * h : 0;
 

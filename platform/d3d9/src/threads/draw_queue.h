@@ -32,8 +32,14 @@ public:
     // is recorded already when the queue has grown large.
     // A draw for the stage path (states.stages) takes over *stageCoords the same way
     // (copies states.stages->coords when it is null).
+    // `extent`, when given, is ExtentOf(*vertices), found where they were made.
+    struct Extent {
+        float x0, x1, y0, y1;
+    };
+    static Extent ExtentOf(const std::vector<RasterVertex>& vertices);
     void Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
-             std::vector<RasterVertex>* vertices, std::vector<StageCoords>* stageCoords = nullptr);
+             std::vector<RasterVertex>* vertices, std::vector<StageCoords>* stageCoords = nullptr,
+             const Extent* extent = nullptr);
     // Draws everything recorded, in order, and empties the queue.
     void Flush();
     // Forgets everything recorded without drawing it (the buffers are going away).
