@@ -137,27 +137,48 @@ TEST_F(ThreadsTest, FramesDoNotDependOnTheNumberOfThreads) {
 // triangles whose edges lie on whole rows, half rows, the nearest snapped positions either
 // side and positions that snap back onto a row put edges on every band boundary: a band
 // that missed one loses a row. Drawn over and over in other colours, as many draws, they
-// are sorted on every thread.
+// are sorted on every thread; drawn as 3D triangles (an orthographic projection onto the
+// pixels), many to a draw, their rows are found where they are clipped and projected.
 TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
     struct Case {
         float offset;
         int draws;
+        bool untransformed;
     };
-    const Case cases[] = {{0.0f, 1},           {0.5f, 1},  {1.0f / 256.0f, 1}, {-1.0f / 512.0f, 1},
-                          {1.0f / 1024.0f, 1}, {-1.0f / 1024.0f, 1}, {0.999f, 1}, {0.0f, 70}};
+    const Case cases[] = {{0.0f, 1, false},           {0.5f, 1, false},  {1.0f / 256.0f, 1, false},
+                          {-1.0f / 512.0f, 1, false}, {1.0f / 1024.0f, 1, false}, {-1.0f / 1024.0f, 1, false},
+                          {0.999f, 1, false},         {0.0f, 70, false}, {0.0f, 1, true},
+                          {0.5f, 1, true},            {1.0f / 256.0f, 1, true}, {-1.0f / 512.0f, 1, true}};
+    struct ColoredVertex {
+        float x, y, z;
+        D3DCOLOR color;
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", draws " << c.draws);
+        SCOPED_TRACE(testing::Message() << "offset " << c.offset << ", draws " << c.draws
+                                        << (c.untransformed ? ", 3D" : ""));
+        // Ten slivers to each row in 3D, so that one draw is long enough to be shared out.
+        const int slivers = c.untransformed ? 2400 : 240;
         std::vector<uint32_t> color[2];
         for (int run = 0; run < 2; ++run) {
             testing_api::SetRasterThreads(run == 0 ? 1 : 3);
             MakeDevice(320, 240);
+            D3DMATRIX id{}, ortho{};
+            id._11 = id._22 = id._33 = id._44 = 1.0f;
+            ortho._11 = 2.0f / 320;
+            ortho._22 = -2.0f / 240;
+            ortho._33 = ortho._44 = 1.0f;
+            ortho._41 = -1.0f;
+            ortho._42 = 1.0f;
+            m_Device->SetTransform(D3DTS_WORLD, &id);
+            m_Device->SetTransform(D3DTS_VIEW, &id);
+            m_Device->SetTransform(D3DTS_PROJECTION, &ortho);
+            m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
             m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             ASSERT_EQ(D3D_OK, m_Device->BeginScene());
             m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-            m_Device->SetFVF(kSpriteFvf);
             for (int d = 0; d < c.draws; ++d) {
                 std::vector<SpriteVertex> v;
-                for (int k = 0; k < 240; ++k) {
+                for (int k = 0; k < slivers; ++k) {
                     // Each draw starts its slivers on another row.
                     const float top = (k + 3 * d) % 240 + c.offset, bottom = top + 1;
                     const D3DCOLOR col = 0xFF000000u | (uint32_t)((k + 37 * d) * 0x010307u & 0xFFFFFF);
@@ -166,8 +187,17 @@ TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
                     v.push_back(SpriteVertex{320, top + (k % 2 ? 0.0f : 0.5f), 0, 1, col, 0, 0, 0});
                     v.push_back(SpriteVertex{(float)((k + d) % 7) * 40, bottom, 0, 1, col, 0, 0, 0});
                 }
-                ASSERT_EQ(D3D_OK,
-                          m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof v[0]));
+                if (c.untransformed) {
+                    std::vector<ColoredVertex> v3;
+                    for (const SpriteVertex& s : v) v3.push_back(ColoredVertex{s.x, s.y, 0.5f, s.diffuse});
+                    m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+                    ASSERT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v3.size() / 3, v3.data(),
+                                                                sizeof v3[0]));
+                } else {
+                    m_Device->SetFVF(kSpriteFvf);
+                    ASSERT_EQ(D3D_OK,
+                              m_Device->DrawPrimitiveUP(D3DPT_TRIANGLELIST, (UINT)v.size() / 3, v.data(), sizeof v[0]));
+                }
             }
             m_Device->EndScene();
             color[run] = Pixels();

@@ -196,9 +196,9 @@ private:
     RasterStates States();
     void PrepareStageDraw();
     // Draws the vertices now or queues them (taking them over: see DrawQueue::Add).
-    // extent: DrawQueue::ExtentOf(*vertices) when it is known.
+    // found: DrawQueue::Find of a triangle list, when it is known (taken over with the vertices).
     void Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states,
-                   const DrawQueue::Extent* extent = nullptr);
+                   DrawQueue::Found* found = nullptr);
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
     static constexpr UINT kSplitVertices = 1024;
@@ -274,7 +274,7 @@ private:
     std::vector<RasterVertex> m_Triangles;  // triangles as a list, three vertices each
     std::vector<uint8_t> m_UsedVertices;    // see MarkUsedVertices
     std::vector<std::vector<RasterVertex>> m_PartTriangles;  // a draw's triangles, emitted in runs
-    std::vector<DrawQueue::Extent> m_PartExtents;             // and the box of each run
+    std::vector<DrawQueue::Found> m_PartFound;                // and what each run's thread found of it
     std::vector<RasterVertex> m_Primitives;  // points as squares, lines or triangle edges
     std::vector<float> m_PointSizes;         // of the decoded pre-transformed vertices
     DWORD m_UnculledRender[kRenderStateCount] = {};

@@ -341,19 +341,19 @@ HRESULT Device::DrawUntransformed(const DrawCall& call, const VertexFormat& form
     if (m_Workers->Count() > 1 && !m_StagedDraw && call.primitiveCount >= kSplitTriangles) {
         const int parts = m_Workers->Count() * kBandsPerThread;
         m_PartTriangles.resize(parts);
-        m_PartExtents.resize(parts);
+        m_PartFound.resize(parts);
         const UINT count = call.primitiveCount;
         m_Workers->Run(parts, [&](int part) {
             std::vector<RasterVertex>& triangles = m_PartTriangles[part];
             triangles.clear();
             EmitTriangles(call, (UINT)((uint64_t)count * part / parts), (UINT)((uint64_t)count * (part + 1) / parts),
                           &triangles);
-            // Its box while the triangles are in this thread's cache.
-            if (!triangles.empty()) m_PartExtents[part] = DrawQueue::ExtentOf(triangles);
+            // Their box and rows while they are in this thread's cache.
+            DrawQueue::Find(triangles, &m_PartFound[part]);
         });
         const RasterStates states = States();
         for (int part = 0; part < parts; ++part)
-            Rasterize(D3DPT_TRIANGLELIST, &m_PartTriangles[part], states, &m_PartExtents[part]);
+            Rasterize(D3DPT_TRIANGLELIST, &m_PartTriangles[part], states, &m_PartFound[part]);
         return D3D_OK;
     }
     m_Triangles.clear();
@@ -441,7 +441,7 @@ void Device::TransformVertices(const DrawCall& call, const VertexFormat& format,
 // With helper threads the draw is queued and drawn with the rest of the scene's draws
 // (see DrawQueue); alone, the calling thread draws it at once.
 void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertices, const RasterStates& states,
-                       const DrawQueue::Extent* extent) {
+                       DrawQueue::Found* found) {
     const RenderTarget target = Target();
     if (target.clip.left >= target.clip.right || target.clip.top >= target.clip.bottom) return;  // scissored away
     m_RenderTarget->Changed();
@@ -456,7 +456,7 @@ void Device::Rasterize(D3DPRIMITIVETYPE type, std::vector<RasterVertex>* vertice
         DrawVertices(type, target, states, vertices->data(), (int)vertices->size());
         return;
     }
-    m_Queue->Add(target, states, type, vertices, states.stages ? &m_StageDraw.coords : nullptr, extent);
+    m_Queue->Add(target, states, type, vertices, states.stages ? &m_StageDraw.coords : nullptr, found);
 }
 
 }  // namespace d3d9impl

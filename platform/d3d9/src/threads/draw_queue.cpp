@@ -40,13 +40,28 @@ DrawQueue::Extent DrawQueue::ExtentOf(const std::vector<RasterVertex>& vertices)
     return box;
 }
 
+void DrawQueue::Find(const std::vector<RasterVertex>& triangles, Found* found) {
+    found->rows.resize(triangles.size() / 3);
+    if (triangles.empty()) return;
+    found->extent = ExtentOf(triangles);
+    for (size_t k = 0; k < found->rows.size(); ++k) {
+        const RasterVertex* v = &triangles[3 * k];
+        int top, bottom;
+        found->rows[k] = kNoRows;
+        if (TriangleRowBound(v[0], v[1], v[2], &top, &bottom))
+            found->rows[k] = (uint32_t)std::clamp(top, 0, 0xFFFF) | (uint32_t)std::clamp(bottom, 0, 0xFFFF) << 16;
+    }
+}
+
 void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
-                    std::vector<RasterVertex>* taken, std::vector<StageCoords>* stageCoords, const Extent* extent) {
+                    std::vector<RasterVertex>* taken, std::vector<StageCoords>* stageCoords, Found* found) {
     if (taken->empty()) return;
     if (m_Count == kMaxEntries || m_Vertices + taken->size() > kMaxVertices) Flush();
     if (m_Count == m_Entries.size()) m_Entries.emplace_back();  // may throw: nothing is queued then
     Entry& e = m_Entries[m_Count];
     e.vertices.swap(*taken);
+    e.rows.clear();
+    if (found && type == D3DPT_TRIANGLELIST) e.rows.swap(found->rows);
     const std::vector<RasterVertex>& vertices = e.vertices;
     e.target = target;
     std::memcpy(e.render, states.render, sizeof e.render);
@@ -77,7 +92,7 @@ void DrawQueue::Add(const RenderTarget& target, const RasterStates& states, D3DP
     }
     e.type = type;
 
-    const Extent box = extent ? *extent : ExtentOf(vertices);
+    const Extent box = found ? found->extent : ExtentOf(vertices);
     RowsOf(target.clip, box.y0, box.y1, &e.top, &e.bottom);
     double w = std::min<double>(box.x1, target.clip.right) - std::max<double>(box.x0, target.clip.left);
     double h = e.bottom - e.top;
@@ -165,12 +180,18 @@ void DrawQueue::Bin(int top, int rows, int bands) {
             const Entry& e = m_Entries[i];
             const size_t last = std::min(end, m_BinnedFrom[i + 1]);
             for (; n < last; ++n) {
-                const RasterVertex* v = e.vertices.data() + 3 * (n - m_BinnedFrom[i]);
+                const size_t k = n - m_BinnedFrom[i];
                 // Every row that the rasterizer's set-up could give it; each band's set-up
                 // culls and refuses as it would without bands.
                 int rowTop, rowBottom;
                 m_TriangleBands[n] = kNoBand;
-                if (!TriangleRowBound(v[0], v[1], v[2], &rowTop, &rowBottom)) continue;
+                if (!e.rows.empty()) {
+                    if (e.rows[k] == kNoRows) continue;
+                    rowTop = (int)(e.rows[k] & 0xFFFF), rowBottom = (int)(e.rows[k] >> 16);
+                } else if (!TriangleRowBound(e.vertices[3 * k], e.vertices[3 * k + 1], e.vertices[3 * k + 2], &rowTop,
+                                             &rowBottom)) {
+                    continue;
+                }
                 rowTop = std::max(rowTop, top);
                 rowBottom = std::min(rowBottom, top + rows);
                 if (rowTop >= rowBottom) continue;

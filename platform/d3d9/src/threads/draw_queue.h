@@ -32,14 +32,22 @@ public:
     // is recorded already when the queue has grown large.
     // A draw for the stage path (states.stages) takes over *stageCoords the same way
     // (copies states.stages->coords when it is null).
-    // `extent`, when given, is ExtentOf(*vertices), found where they were made.
+    // `found`, when given, is Find(*vertices) of a triangle list, made where the vertices
+    // were made (its rows are taken over like the vertices).
     struct Extent {
         float x0, x1, y0, y1;
     };
-    static Extent ExtentOf(const std::vector<RasterVertex>& vertices);
+    struct Found {
+        Extent extent;
+        // Each triangle's TriangleRowBound as first row | end row << 16, clamped to 0 .. 65535
+        // (kNoRows beyond the guard band).
+        std::vector<uint32_t> rows;
+    };
+    static constexpr uint32_t kNoRows = 0xFFFFFFFFu;
+    static void Find(const std::vector<RasterVertex>& triangles, Found* found);
     void Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
              std::vector<RasterVertex>* vertices, std::vector<StageCoords>* stageCoords = nullptr,
-             const Extent* extent = nullptr);
+             Found* found = nullptr);
     // Draws everything recorded, in order, and empties the queue.
     void Flush();
     // Forgets everything recorded without drawing it (the buffers are going away).
@@ -62,6 +70,7 @@ private:
         StageDraw stageDraw;
         D3DPRIMITIVETYPE type;
         std::vector<RasterVertex> vertices;
+        std::vector<uint32_t> rows;  // Found::rows, or none
         int top, bottom;  // the rows the vertices may reach, inside the clip
         double pixels;    // the area of their box inside the clip
     };
@@ -75,6 +84,7 @@ private:
     // Entry i's share of a band: the triangles of it that reach the band, or the whole
     // draw clipped to it.
     void DrawInBand(size_t i, int band, const RenderTarget& target);
+    static Extent ExtentOf(const std::vector<RasterVertex>& vertices);
     void Release();
 
     // Lists of at least this many triangles are binned; from this many in all, on every thread.
