@@ -201,9 +201,9 @@ private:
                    DrawQueue::Found* found = nullptr);
     static constexpr int kBandsPerThread = DrawQueue::kBandsPerThread;
     // Draws with fewer vertices than this transform them on the calling thread.
-    static constexpr UINT kSplitVertices = 1024;
+    static constexpr UINT kSplitVertices = 256;
     // Draws with fewer triangles than this clip and project them on the calling thread.
-    static constexpr UINT kSplitTriangles = 2048;
+    static constexpr UINT kSplitTriangles = 512;
     // Stream 0 and the indices unset (ReleaseStreams), or stream 0 alone (UnsetStream).
     void ReleaseStreams();
     void UnsetStream();
