@@ -208,8 +208,8 @@ TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
 
 // Long 3D draws are clipped and projected in runs on every thread: drawn without a depth
 // test, each later triangle over the earlier ones, the runs must come out in their order,
-// whatever the primitive type, shading, indices (some naming no vertex of the range) and the
-// near plane cutting triangles at a run's ends.
+// whatever the primitive type, shading, fill mode, indices (some naming no vertex of the
+// range) and the near plane cutting triangles at a run's ends.
 TEST_F(ThreadsTest, LongDrawsKeepTheOrderOfTheirTrianglesOnEveryThread) {
     struct ColoredVertex {
         float x, y, z;
@@ -220,11 +220,13 @@ TEST_F(ThreadsTest, LongDrawsKeepTheOrderOfTheirTrianglesOnEveryThread) {
         D3DPRIMITIVETYPE type;
         bool indexed;
         D3DSHADEMODE shade;
+        D3DFILLMODE fill;
     };
-    const Case cases[] = {{"list", D3DPT_TRIANGLELIST, false, D3DSHADE_GOURAUD},
-                          {"strip, flat", D3DPT_TRIANGLESTRIP, false, D3DSHADE_FLAT},
-                          {"indexed list", D3DPT_TRIANGLELIST, true, D3DSHADE_GOURAUD},
-                          {"indexed fan, flat", D3DPT_TRIANGLEFAN, true, D3DSHADE_FLAT}};
+    const Case cases[] = {{"list", D3DPT_TRIANGLELIST, false, D3DSHADE_GOURAUD, D3DFILL_SOLID},
+                          {"strip, flat", D3DPT_TRIANGLESTRIP, false, D3DSHADE_FLAT, D3DFILL_SOLID},
+                          {"indexed list", D3DPT_TRIANGLELIST, true, D3DSHADE_GOURAUD, D3DFILL_SOLID},
+                          {"indexed fan, flat", D3DPT_TRIANGLEFAN, true, D3DSHADE_FLAT, D3DFILL_SOLID},
+                          {"list, wireframe", D3DPT_TRIANGLELIST, false, D3DSHADE_GOURAUD, D3DFILL_WIREFRAME}};
     constexpr UINT kTriangles = 5000;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,6 +256,7 @@ TEST_F(ThreadsTest, LongDrawsKeepTheOrderOfTheirTrianglesOnEveryThread) {
             m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
             m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
             m_Device->SetRenderState(D3DRS_SHADEMODE, c.shade);
+            m_Device->SetRenderState(D3DRS_FILLMODE, c.fill);
             m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             ASSERT_EQ(D3D_OK, m_Device->BeginScene());
             m_Device->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);

@@ -246,6 +246,7 @@ void DrawQueue::Release() {
         if (kept > kMaxVertices) {
             kept -= e.vertices.capacity();
             std::vector<RasterVertex>().swap(e.vertices);
+            std::vector<uint32_t>().swap(e.rows);
         }
     }
     m_Count = 0;
