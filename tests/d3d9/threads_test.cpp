@@ -26,6 +26,24 @@ protected:
         testing_api::SetRasterThreads(0);
         DeviceTest::TearDown();
     }
+    // World and view the identity, and the projection given.
+    void SetTransforms(const D3DMATRIX& projection) {
+        D3DMATRIX id{};
+        id._11 = id._22 = id._33 = id._44 = 1.0f;
+        m_Device->SetTransform(D3DTS_WORLD, &id);
+        m_Device->SetTransform(D3DTS_VIEW, &id);
+        m_Device->SetTransform(D3DTS_PROJECTION, &projection);
+    }
+    // A perspective projection for the target's shape: near plane at 1, far at 100.
+    D3DMATRIX Perspective() const {
+        D3DMATRIX proj{};
+        proj._11 = 1.0f * m_Height / m_Width;
+        proj._22 = 1.0f;
+        proj._33 = 100.0f / 99.0f;
+        proj._34 = 1.0f;
+        proj._43 = -100.0f / 99.0f;
+        return proj;
+    }
     void DrawScene(int seed) {
         std::srand(seed);
         auto frand = [](float lo, float hi) { return lo + (hi - lo) * (float)std::rand() / RAND_MAX; };
@@ -62,16 +80,7 @@ protected:
         m_Device->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
         DrawQuad(20, 30, (float)m_Width - 40, (float)m_Height - 50, -0.5f, 0, 1.5f, 1, 0x80FFC080);
 
-        D3DMATRIX id{}, proj{};
-        id._11 = id._22 = id._33 = id._44 = 1.0f;
-        proj._11 = 1.0f * m_Height / m_Width;
-        proj._22 = 1.0f;
-        proj._33 = 100.0f / 99.0f;
-        proj._34 = 1.0f;
-        proj._43 = -100.0f / 99.0f;
-        m_Device->SetTransform(D3DTS_WORLD, &id);
-        m_Device->SetTransform(D3DTS_VIEW, &id);
-        m_Device->SetTransform(D3DTS_PROJECTION, &proj);
+        SetTransforms(Perspective());
         m_Device->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
         m_Device->SetRenderState(D3DRS_LIGHTING, TRUE);
         m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
@@ -162,16 +171,13 @@ TEST_F(ThreadsTest, TrianglesOnBandBoundariesAreDrawnByEveryBandTheyReach) {
         for (int run = 0; run < 2; ++run) {
             testing_api::SetRasterThreads(run == 0 ? 1 : 3);
             MakeDevice(320, 240);
-            D3DMATRIX id{}, ortho{};
-            id._11 = id._22 = id._33 = id._44 = 1.0f;
+            D3DMATRIX ortho{};  // onto the pixels: x and y as they are given
             ortho._11 = 2.0f / 320;
             ortho._22 = -2.0f / 240;
             ortho._33 = ortho._44 = 1.0f;
             ortho._41 = -1.0f;
             ortho._42 = 1.0f;
-            m_Device->SetTransform(D3DTS_WORLD, &id);
-            m_Device->SetTransform(D3DTS_VIEW, &id);
-            m_Device->SetTransform(D3DTS_PROJECTION, &ortho);
+            SetTransforms(ortho);
             m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
             m_Device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             ASSERT_EQ(D3D_OK, m_Device->BeginScene());
@@ -242,16 +248,7 @@ TEST_F(ThreadsTest, LongDrawsKeepTheOrderOfTheirTrianglesOnEveryThread) {
         for (int threads = 1; threads <= 3; ++threads) {
             testing_api::SetRasterThreads(threads);
             MakeDevice(320, 240);
-            D3DMATRIX id{}, proj{};
-            id._11 = id._22 = id._33 = id._44 = 1.0f;
-            proj._11 = 0.75f;
-            proj._22 = 1.0f;
-            proj._33 = 100.0f / 99.0f;
-            proj._34 = 1.0f;
-            proj._43 = -100.0f / 99.0f;
-            m_Device->SetTransform(D3DTS_WORLD, &id);
-            m_Device->SetTransform(D3DTS_VIEW, &id);
-            m_Device->SetTransform(D3DTS_PROJECTION, &proj);
+            SetTransforms(Perspective());
             m_Device->SetRenderState(D3DRS_LIGHTING, FALSE);
             m_Device->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
             m_Device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
