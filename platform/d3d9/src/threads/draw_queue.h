@@ -26,25 +26,27 @@ public:
     DrawQueue(const DrawQueue&) = delete;
     DrawQueue& operator=(const DrawQueue&) = delete;
 
-    // Records a list, strip or fan of pre-transformed vertices with a copy of the states
-    // that drawing reads (the texture is held until it is drawn). The vertices are taken
-    // over: *vertices comes back with other contents (a buffer to reuse). May draw what
-    // is recorded already when the queue has grown large.
-    // A draw for the stage path (states.stages) takes over *stageCoords the same way
-    // (copies states.stages->coords when it is null).
-    // `found`, when given, is Find(*vertices) of a triangle list, made where the vertices
-    // were made (its rows are taken over like the vertices).
+    // What the thread that made a triangle list finds of it while the list is in its cache
+    // (Find), so that queueing and binning need not read the vertices again: their box, and
+    // each triangle's TriangleRowBound as first row | end row << 16, clamped to 0 .. 65535
+    // (kNoRows beyond the guard band).
     struct Extent {
         float x0, x1, y0, y1;
     };
     struct Found {
         Extent extent;
-        // Each triangle's TriangleRowBound as first row | end row << 16, clamped to 0 .. 65535
-        // (kNoRows beyond the guard band).
         std::vector<uint32_t> rows;
     };
     static constexpr uint32_t kNoRows = 0xFFFFFFFFu;
     static void Find(const std::vector<RasterVertex>& triangles, Found* found);
+
+    // Records a list, strip or fan of pre-transformed vertices with a copy of the states
+    // that drawing reads (the texture is held until it is drawn). The vertices are taken
+    // over: *vertices comes back with other contents (a buffer to reuse). May draw what
+    // is recorded already when the queue has grown large.
+    // A draw for the stage path (states.stages) takes over *stageCoords the same way
+    // (copies states.stages->coords when it is null). `found`, when given, is Find of a
+    // triangle list's vertices; its rows are taken over like them.
     void Add(const RenderTarget& target, const RasterStates& states, D3DPRIMITIVETYPE type,
              std::vector<RasterVertex>* vertices, std::vector<StageCoords>* stageCoords = nullptr,
              Found* found = nullptr);

@@ -70,7 +70,8 @@ public:
     // overlap may be processed at the same time.
     void Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end, const uint8_t* used = nullptr);
     // Clips and projects one triangle of processed vertices and appends what is left of
-    // it (none, one or several triangles) to `out`.
+    // it (none, one or several triangles) to `out`. Outside the stage path it changes
+    // nothing of the stage: several threads may emit at once, each into its own list.
     void EmitTriangle(uint32_t a, uint32_t b, uint32_t c, std::vector<RasterVertex>* out);
     // Clips and projects one line; appends its two ends to `out` unless nothing is left.
     void EmitLine(uint32_t a, uint32_t b, std::vector<RasterVertex>* out);
