@@ -56,4 +56,12 @@ ColorSources ResolveSources(const DWORD* renderStates, bool hasDiffuse, bool has
 void LightVertex(const LightingSetup& setup, const Vec3& position, const Vec3& normal, DWORD vertexDiffuse,
                  DWORD vertexSpecular, Color4* diffuseOut, Color4* specularOut);
 
+// LightVertex for eight vertices at once (positions and normals as rows of x, y and z), with
+// results equal to its own, float for float; with `normalize`, each normal n is first taken
+// as n / |n| (unless |n| is 0), as D3DRS_NORMALIZENORMALS asks. False, lighting nothing, on a
+// processor without AVX2: the caller then lights them one at a time.
+bool LightVertices8(const LightingSetup& setup, bool normalize, const float position[3][8], const float normal[3][8],
+                    const DWORD vertexDiffuse[8], const DWORD vertexSpecular[8], Color4 diffuseOut[8],
+                    Color4 specularOut[8]);
+
 }  // namespace d3d9impl

@@ -205,79 +205,123 @@ void VertexStage::Reserve(UINT count) {
 }
 
 void VertexStage::Process(const uint8_t* vertices, UINT stride, UINT begin, UINT end, const uint8_t* used) {
-    const VertexFormat& f = m_Format;
-    const float (*m)[4] = m_WorldViewProj;
+    // Lit a batch at a time: eight vertices share the vector lighting.
+    Pending batch[kBatch];
+    int count = 0;
     for (UINT i = begin; i < end; ++i) {
         if (used && !used[i]) continue;
-        const uint8_t* src = vertices + (size_t)i * stride;
-        ClipVertex& out = m_Vertices[i];
-        float p[3];
-        std::memcpy(p, src, 12);
-        float n[3] = {0.0f, 0.0f, 0.0f};  // no normal in the format: only ambient and emissive light it
-        if (f.normal >= 0) std::memcpy(n, src + f.normal, 12);
-        // Blended vertices come in camera space, then through the projection alone.
-        float blendedP[3], blendedN[3];
-        const bool blended = m_Blend.Active();
-        if (blended) {
-            m_Blend.Transform(src, p, n, blendedP, blendedN);
-            const D3DMATRIX& pr = m_Projection;
-            const float* c = blendedP;
-            out.x = c[0] * pr.m[0][0] + c[1] * pr.m[1][0] + c[2] * pr.m[2][0] + pr.m[3][0];
-            out.y = c[0] * pr.m[0][1] + c[1] * pr.m[1][1] + c[2] * pr.m[2][1] + pr.m[3][1];
-            out.z = c[0] * pr.m[0][2] + c[1] * pr.m[1][2] + c[2] * pr.m[2][2] + pr.m[3][2];
-            out.w = c[0] * pr.m[0][3] + c[1] * pr.m[1][3] + c[2] * pr.m[2][3] + pr.m[3][3];
-        } else {
-            out.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
-            out.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
-            out.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
-            out.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
-        }
-        out.outcode = Outcode(out);
-        m_Outcodes[i] = (uint16_t)out.outcode;
+        Prepare(vertices + (size_t)i * stride, i, &batch[count++]);
+        if (count < kBatch) continue;
+        Finish(batch, count);
+        count = 0;
+    }
+    Finish(batch, count);
+}
 
-        DWORD diffuse = 0xFFFFFFFFu, specular = 0;  // what a format without colours gives
-        if (f.diffuse >= 0) std::memcpy(&diffuse, src + f.diffuse, 4);
-        if (f.specular >= 0) std::memcpy(&specular, src + f.specular, 4);
-        Color4 d, s;
-        if (m_Lighting) {
-            const float (*wv)[4] = m_WorldView;
-            Vec3 position{p[0] * wv[0][0] + p[1] * wv[1][0] + p[2] * wv[2][0] + wv[3][0],
-                          p[0] * wv[0][1] + p[1] * wv[1][1] + p[2] * wv[2][1] + wv[3][1],
-                          p[0] * wv[0][2] + p[1] * wv[1][2] + p[2] * wv[2][2] + wv[3][2]};
-            const float (*nm)[3] = m_Normal;
-            Vec3 normal{n[0] * nm[0][0] + n[1] * nm[1][0] + n[2] * nm[2][0],
-                        n[0] * nm[0][1] + n[1] * nm[1][1] + n[2] * nm[2][1],
-                        n[0] * nm[0][2] + n[1] * nm[1][2] + n[2] * nm[2][2]};
-            if (blended) {
-                position = Vec3{blendedP[0], blendedP[1], blendedP[2]};
-                normal = Vec3{blendedN[0], blendedN[1], blendedN[2]};
-            }
+// Position in clip space and its outcode; what lighting reads, in camera space.
+void VertexStage::Prepare(const uint8_t* src, UINT i, Pending* v) {
+    const VertexFormat& f = m_Format;
+    const float (*m)[4] = m_WorldViewProj;
+    ClipVertex& out = m_Vertices[i];
+    v->src = src;
+    v->index = i;
+    float* p = v->p;
+    float* n = v->n;
+    std::memcpy(p, src, 12);
+    n[0] = n[1] = n[2] = 0.0f;  // no normal in the format: only ambient and emissive light it
+    if (f.normal >= 0) std::memcpy(n, src + f.normal, 12);
+    // Blended vertices come in camera space, then through the projection alone.
+    v->blended = m_Blend.Active();
+    if (v->blended) {
+        m_Blend.Transform(src, p, n, v->blendedP, v->blendedN);
+        const D3DMATRIX& pr = m_Projection;
+        const float* c = v->blendedP;
+        out.x = c[0] * pr.m[0][0] + c[1] * pr.m[1][0] + c[2] * pr.m[2][0] + pr.m[3][0];
+        out.y = c[0] * pr.m[0][1] + c[1] * pr.m[1][1] + c[2] * pr.m[2][1] + pr.m[3][1];
+        out.z = c[0] * pr.m[0][2] + c[1] * pr.m[1][2] + c[2] * pr.m[2][2] + pr.m[3][2];
+        out.w = c[0] * pr.m[0][3] + c[1] * pr.m[1][3] + c[2] * pr.m[2][3] + pr.m[3][3];
+    } else {
+        out.x = p[0] * m[0][0] + p[1] * m[1][0] + p[2] * m[2][0] + m[3][0];
+        out.y = p[0] * m[0][1] + p[1] * m[1][1] + p[2] * m[2][1] + m[3][1];
+        out.z = p[0] * m[0][2] + p[1] * m[1][2] + p[2] * m[2][2] + m[3][2];
+        out.w = p[0] * m[0][3] + p[1] * m[1][3] + p[2] * m[2][3] + m[3][3];
+    }
+    out.outcode = Outcode(out);
+    m_Outcodes[i] = (uint16_t)out.outcode;
+
+    v->diffuse = 0xFFFFFFFFu, v->specular = 0;  // what a format without colours gives
+    if (f.diffuse >= 0) std::memcpy(&v->diffuse, src + f.diffuse, 4);
+    if (f.specular >= 0) std::memcpy(&v->specular, src + f.specular, 4);
+    if (!m_Lighting) return;
+    const float (*wv)[4] = m_WorldView;
+    v->position = Vec3{p[0] * wv[0][0] + p[1] * wv[1][0] + p[2] * wv[2][0] + wv[3][0],
+                       p[0] * wv[0][1] + p[1] * wv[1][1] + p[2] * wv[2][1] + wv[3][1],
+                       p[0] * wv[0][2] + p[1] * wv[1][2] + p[2] * wv[2][2] + wv[3][2]};
+    const float (*nm)[3] = m_Normal;
+    v->normal = Vec3{n[0] * nm[0][0] + n[1] * nm[1][0] + n[2] * nm[2][0],
+                     n[0] * nm[0][1] + n[1] * nm[1][1] + n[2] * nm[2][1],
+                     n[0] * nm[0][2] + n[1] * nm[1][2] + n[2] * nm[2][2]};
+    if (v->blended) {
+        v->position = Vec3{v->blendedP[0], v->blendedP[1], v->blendedP[2]};
+        v->normal = Vec3{v->blendedN[0], v->blendedN[1], v->blendedN[2]};
+    }
+}
+
+// Lights the batch (all eight at once where the processor allows) and completes each vertex.
+void VertexStage::Finish(const Pending* batch, int count) {
+    Color4 d[kBatch], s[kBatch];
+    if (!m_Lighting) {
+        for (int k = 0; k < count; ++k) {
+            d[k] = ArgbColor(batch[k].diffuse);
+            s[k] = ArgbColor(batch[k].specular);
+        }
+    } else if (!(count == kBatch && LightBatch(batch, d, s))) {
+        for (int k = 0; k < count; ++k) {
+            Vec3 normal = batch[k].normal;
             if (m_NormalizeNormals) {
                 float len = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z);
                 if (len > 0.0f) normal = Vec3{normal.x / len, normal.y / len, normal.z / len};
             }
-            LightVertex(m_Light, position, normal, diffuse, specular, &d, &s);
-        } else {
-            d = ArgbColor(diffuse);
-            s = ArgbColor(specular);
+            LightVertex(m_Light, batch[k].position, normal, batch[k].diffuse, batch[k].specular, &d[k], &s[k]);
         }
-        out.diffuse[0] = d.a;
-        out.diffuse[1] = d.r;
-        out.diffuse[2] = d.g;
-        out.diffuse[3] = d.b;
-        out.specular[0] = s.r;
-        out.specular[1] = s.g;
-        out.specular[2] = s.b;
-        out.u = out.v = 0.0f;
-        if (f.texCoord >= 0) {
-            std::memcpy(&out.u, src + f.texCoord, 4);
-            if (f.texComponents > 1) std::memcpy(&out.v, src + f.texCoord + 4, 4);
-        }
-        if (m_PointSizes) out.pointSize = PointSize(src, p, blended ? blendedP : nullptr);
-        if (m_Staged) StageVertex(src, p, n, blended ? blendedP : nullptr, blended ? blendedN : nullptr, specular, i);
-        // Inside every plane: on screen once, whatever number of triangles share it.
-        if (out.outcode == 0) m_Projected[i] = Project(out);
     }
+    for (int k = 0; k < count; ++k) Complete(batch[k], d[k], s[k]);
+}
+
+bool VertexStage::LightBatch(const Pending* batch, Color4* d, Color4* s) const {
+    float position[3][kBatch], normal[3][kBatch];
+    DWORD diffuse[kBatch], specular[kBatch];
+    for (int k = 0; k < kBatch; ++k) {
+        const Pending& v = batch[k];
+        position[0][k] = v.position.x, position[1][k] = v.position.y, position[2][k] = v.position.z;
+        normal[0][k] = v.normal.x, normal[1][k] = v.normal.y, normal[2][k] = v.normal.z;
+        diffuse[k] = v.diffuse;
+        specular[k] = v.specular;
+    }
+    return LightVertices8(m_Light, m_NormalizeNormals, position, normal, diffuse, specular, d, s);
+}
+
+// The colours, coordinates, point size and stage coordinates; on screen when inside every plane.
+void VertexStage::Complete(const Pending& v, const Color4& d, const Color4& s) {
+    const VertexFormat& f = m_Format;
+    ClipVertex& out = m_Vertices[v.index];
+    out.diffuse[0] = d.a;
+    out.diffuse[1] = d.r;
+    out.diffuse[2] = d.g;
+    out.diffuse[3] = d.b;
+    out.specular[0] = s.r;
+    out.specular[1] = s.g;
+    out.specular[2] = s.b;
+    out.u = out.v = 0.0f;
+    if (f.texCoord >= 0) {
+        std::memcpy(&out.u, v.src + f.texCoord, 4);
+        if (f.texComponents > 1) std::memcpy(&out.v, v.src + f.texCoord + 4, 4);
+    }
+    const float* blendedP = v.blended ? v.blendedP : nullptr;
+    if (m_PointSizes) out.pointSize = PointSize(v.src, v.p, blendedP);
+    if (m_Staged) StageVertex(v.src, v.p, v.n, blendedP, v.blended ? v.blendedN : nullptr, v.specular, v.index);
+    // Inside every plane: on screen once, whatever number of triangles share it.
+    if (out.outcode == 0) m_Projected[v.index] = Project(out);
 }
 
 float ClampPointSize(const DWORD* render, float size) {

@@ -105,6 +105,21 @@ private:
         float pointSize;   // on screen, clamped; only in a draw of points
     };
 
+    // A vertex between its transform and its lighting, which takes kBatch of them at once.
+    static constexpr int kBatch = 8;
+    struct Pending {
+        const uint8_t* src;
+        UINT index;
+        float p[3], n[3];  // as the vertex holds them
+        bool blended;
+        float blendedP[3], blendedN[3];  // in camera space, when blended
+        DWORD diffuse, specular;         // the vertex colours
+        Vec3 position, normal;           // what lighting reads, in camera space; the normal not normalised yet
+    };
+    void Prepare(const uint8_t* src, UINT i, Pending* v);
+    void Finish(const Pending* batch, int count);
+    bool LightBatch(const Pending* batch, Color4* d, Color4* s) const;
+    void Complete(const Pending& v, const Color4& d, const Color4& s);
     unsigned Outcode(const ClipVertex& v) const;
     void StageVertex(const uint8_t* src, const float p[3], const float n[3], const float* blendedP,
                      const float* blendedN, DWORD specular, UINT i);
