@@ -8,8 +8,10 @@
 
 #include "vertex/lighting.h"
 
+// Every function below is compiled for AVX2 (the pragma for GCC, the attribute for clang).
 #pragma GCC push_options
 #pragma GCC target("avx2")
+#define HK_AVX2 __attribute__((target("avx2")))
 
 namespace d3d9impl {
 namespace {
@@ -18,25 +20,25 @@ struct V3 {
     __m256 x, y, z;
 };
 
-__m256 Splat(float v) { return _mm256_set1_ps(v); }
-__m256 AllLanes() { return _mm256_castsi256_ps(_mm256_set1_epi32(-1)); }
-__m256 Dot(const V3& a, const V3& b) {
+HK_AVX2 __m256 Splat(float v) { return _mm256_set1_ps(v); }
+HK_AVX2 __m256 AllLanes() { return _mm256_castsi256_ps(_mm256_set1_epi32(-1)); }
+HK_AVX2 __m256 Dot(const V3& a, const V3& b) {
     return _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(a.x, b.x), _mm256_mul_ps(a.y, b.y)), _mm256_mul_ps(a.z, b.z));
 }
 // Keeps `old` where `mask` is clear.
-__m256 Where(__m256 mask, __m256 value, __m256 old) { return _mm256_blendv_ps(old, value, mask); }
+HK_AVX2 __m256 Where(__m256 mask, __m256 value, __m256 old) { return _mm256_blendv_ps(old, value, mask); }
 
 // v / |v|, or 0 where |v| is not above 0 (NaN included); `length` is |v|.
-V3 Scaled(const V3& v, __m256 length) {
+HK_AVX2 V3 Scaled(const V3& v, __m256 length) {
     const __m256 positive = _mm256_cmp_ps(length, _mm256_setzero_ps(), _CMP_GT_OQ);
     const __m256 zero = _mm256_setzero_ps();
     return V3{Where(positive, _mm256_div_ps(v.x, length), zero), Where(positive, _mm256_div_ps(v.y, length), zero),
               Where(positive, _mm256_div_ps(v.z, length), zero)};
 }
-V3 Normalized(const V3& v) { return Scaled(v, _mm256_sqrt_ps(Dot(v, v))); }
+HK_AVX2 V3 Normalized(const V3& v) { return Scaled(v, _mm256_sqrt_ps(Dot(v, v))); }
 
 // A channel of packed ARGB colours (shift 16 red, 8 green, 0 blue, 24 alpha) in 0..1.
-__m256 Channel(__m256i argb, int shift) {
+HK_AVX2 __m256 Channel(__m256i argb, int shift) {
     const __m256i byte = _mm256_and_si256(_mm256_srlv_epi32(argb, _mm256_set1_epi32(shift)), _mm256_set1_epi32(0xFF));
     return _mm256_div_ps(_mm256_cvtepi32_ps(byte), Splat(255.0f));
 }
@@ -45,27 +47,27 @@ struct Color8 {
     __m256 r, g, b, a;
 };
 
-Color8 Pick(int source, const D3DCOLORVALUE& material, __m256i vertexDiffuse, __m256i vertexSpecular) {
+HK_AVX2 Color8 Pick(int source, const D3DCOLORVALUE& material, __m256i vertexDiffuse, __m256i vertexSpecular) {
     if (source == 0) return Color8{Splat(material.r), Splat(material.g), Splat(material.b), Splat(material.a)};
     const __m256i c = source == 1 ? vertexDiffuse : vertexSpecular;
     return Color8{Channel(c, 16), Channel(c, 8), Channel(c, 0), Channel(c, 24)};
 }
 
 // v > 1: 1; v > 0: v; else (NaN too) 0.
-__m256 Saturate(__m256 v) {
+HK_AVX2 __m256 Saturate(__m256 v) {
     const __m256 one = Splat(1.0f);
     __m256 s = Where(_mm256_cmp_ps(v, _mm256_setzero_ps(), _CMP_GT_OQ), v, _mm256_setzero_ps());
     return Where(_mm256_cmp_ps(v, one, _CMP_GT_OQ), one, s);
 }
 
 // emissive + ambient * its light + diffuse * its light, saturated.
-__m256 LitDiffuse(__m256 emissive, __m256 ambient, __m256 ambientLight, __m256 diffuse, __m256 diffuseLight) {
+HK_AVX2 __m256 LitDiffuse(__m256 emissive, __m256 ambient, __m256 ambientLight, __m256 diffuse, __m256 diffuseLight) {
     return Saturate(_mm256_add_ps(_mm256_add_ps(emissive, _mm256_mul_ps(ambient, ambientLight)),
                                   _mm256_mul_ps(diffuse, diffuseLight)));
 }
 
 // base ^ power in the lanes of `mask`, one powf each; `otherwise` in the others.
-__m256 PowLanes(__m256 base, float power, __m256 mask, __m256 otherwise) {
+HK_AVX2 __m256 PowLanes(__m256 base, float power, __m256 mask, __m256 otherwise) {
     alignas(32) float b[8], out[8];
     _mm256_store_ps(b, base);
     _mm256_store_ps(out, otherwise);
@@ -76,7 +78,7 @@ __m256 PowLanes(__m256 base, float power, __m256 mask, __m256 otherwise) {
 }
 
 // Attenuation(): 0 beyond the range, 1 / (a0 + a1 d + a2 d^2), 1 where that is not positive.
-__m256 Attenuation(const CameraLight& light, __m256 distance) {
+HK_AVX2 __m256 Attenuation(const CameraLight& light, __m256 distance) {
     const __m256 denominator =
         _mm256_add_ps(_mm256_add_ps(Splat(light.attenuation0), _mm256_mul_ps(Splat(light.attenuation1), distance)),
                       _mm256_mul_ps(_mm256_mul_ps(Splat(light.attenuation2), distance), distance));
@@ -86,7 +88,7 @@ __m256 Attenuation(const CameraLight& light, __m256 distance) {
 }
 
 // SpotFactor(): 1 inside the inner cone, 0 outside the outer one, the falloff between.
-__m256 SpotFactor(const CameraLight& light, const V3& toLight) {
+HK_AVX2 __m256 SpotFactor(const CameraLight& light, const V3& toLight) {
     const V3 direction{Splat(light.direction.x), Splat(light.direction.y), Splat(light.direction.z)};
     const __m256 rho = _mm256_xor_ps(Dot(direction, toLight), Splat(-0.0f));
     const __m256 inner = _mm256_cmp_ps(rho, Splat(light.cosHalfTheta), _CMP_GT_OQ);
@@ -96,9 +98,9 @@ __m256 SpotFactor(const CameraLight& light, const V3& toLight) {
     return Where(inner, Splat(1.0f), Where(outer, _mm256_setzero_ps(), t));
 }
 
-void LightVerticesAvx2(const LightingSetup& s, bool normalize, const float position[3][8], const float normal[3][8],
-                       const DWORD vertexDiffuse[8], const DWORD vertexSpecular[8], Color4 diffuseOut[8],
-                       Color4 specularOut[8]) {
+HK_AVX2 void LightVerticesAvx2(const LightingSetup& s, bool normalize, const float position[3][8],
+                               const float normal[3][8], const DWORD vertexDiffuse[8], const DWORD vertexSpecular[8],
+                               Color4 diffuseOut[8], Color4 specularOut[8]) {
     const D3DMATERIAL9& m = s.material;
     const __m256i vd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vertexDiffuse));
     const __m256i vs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(vertexSpecular));
