@@ -5,9 +5,7 @@
 #include <immintrin.h>
 
 #include "raster/raster_span_core.h"
-
-#define HK_AVX2 __attribute__((target("avx2")))
-#define HK_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
+#include "simd_target.h"
 
 namespace d3d9impl {
 namespace avx2 {

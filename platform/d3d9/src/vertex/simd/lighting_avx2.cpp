@@ -6,12 +6,12 @@
 
 #include <cmath>
 
+#include "simd_target.h"
 #include "vertex/lighting.h"
 
-// Every function below is compiled for AVX2 (the pragma for GCC, the attribute for clang).
+// Every function below is compiled for AVX2 (the pragma for GCC, HK_AVX2 for clang).
 #pragma GCC push_options
 #pragma GCC target("avx2")
-#define HK_AVX2 __attribute__((target("avx2")))
 
 namespace d3d9impl {
 namespace {
