@@ -83,6 +83,17 @@ protected:
         m_Device->SetFVF(kLitFvf);
         EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 2, v, sizeof v[0]));
     }
+    // The same square as a fan of ten vertices around its centre: the vertex stage lights
+    // eight of them at once where the processor allows, the other two one by one.
+    void DrawFacingFan(float z, float s = 1.0f) {
+        const float rim[9][2] = {{-s, s}, {0, s}, {s, s}, {s, 0}, {s, -s}, {0, -s}, {-s, -s}, {-s, 0}, {-s, s}};
+        LitVertex v[10] = {{0, 0, z, 0, 0, -1, 0.5f, 0.5f}};
+        for (int k = 0; k < 9; ++k)
+            v[1 + k] = LitVertex{rim[k][0], rim[k][1], z, 0, 0, -1, 0.5f + rim[k][0] / (2 * s),
+                                 0.5f - rim[k][1] / (2 * s)};
+        m_Device->SetFVF(kLitFvf);
+        EXPECT_EQ(D3D_OK, m_Device->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 8, v, sizeof v[0]));
+    }
     void SetMaterial(D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient = {}, D3DCOLORVALUE specular = {},
                      float power = 0.0f, D3DCOLORVALUE emissive = {}) {
         D3DMATERIAL9 m{diffuse, ambient, specular, emissive, power};

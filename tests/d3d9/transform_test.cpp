@@ -152,12 +152,19 @@ TEST_F(TransformTest, NormalsScaledByTheWorldAreNormalisedOnlyWhenAsked) {
     m_Device->SetTransform(D3DTS_WORLD, &world);
     SetMaterial(Rgba(0.25f, 0.25f, 0.25f));
     SetLight(0, Directional(0, 0, 1));
-    DrawFacingQuad(10.0f);
-    ExpectCentre(Byte(0.5), Byte(0.5), Byte(0.5));
-    m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
-    m_Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
-    DrawFacingQuad(10.0f);
-    ExpectCentre(Byte(0.25), Byte(0.25), Byte(0.25));
+    // Four vertices are lit one by one; ten, eight of them at once.
+    for (bool fan : {false, true}) {
+        SCOPED_TRACE(fan ? "fan of ten" : "quad");
+        auto draw = [&] { fan ? DrawFacingFan(10.0f) : DrawFacingQuad(10.0f); };
+        m_Device->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        draw();
+        ExpectCentre(Byte(0.5), Byte(0.5), Byte(0.5));
+        m_Device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        m_Device->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+        draw();
+        ExpectCentre(Byte(0.25), Byte(0.25), Byte(0.25));
+    }
 }
 
 TEST_F(TransformTest, OnlyEightLightsAtOnceAnyIndexStored) {
